@@ -1,0 +1,165 @@
+// gallop: command line, backends and start-up.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/app/Log.h"
+#include "platform/app/Paths.h"
+#include "platform/engine/Engine.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/prefs/SqlitePrefs.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: gallop [options]\n"
+    "\n"
+    "Hold the screen to gallop, let go to brake; stop inside the rated park area beyond the brake line.\n"
+    "\n"
+    "options:\n"
+    "  --help                 show this help and exit\n"
+    "  --version              print the version and exit\n"
+    "  --headless             run without a window, GPU or sound card (fixed 1/60 s frames)\n"
+    "  --frames N             with --headless: run N frames, then exit\n"
+    "  --seed N               seed of the game's random source (default 1)\n"
+    "  --input FILE           play a script of timed input actions (\"<seconds> down <x> <y>\", \"<seconds> up\",\n"
+    "                         \"<seconds> back\")\n"
+    "  --log-json             also write the log as one JSON object per line on stdout\n"
+    "  --data-dir DIR         keep saves in DIR instead of the per-user preference folder\n"
+    "  --assets DIR           read game data from DIR\n"
+    "  --prefs-dump           print the saved key-value store as one JSON object and exit\n";
+
+struct Options {
+    bool headless = false;
+    long long frames = -1;
+    unsigned long long seed = 1;
+    bool logJson = false;
+    bool prefsDump = false;
+    std::string inputScript;
+    std::string dataDir;
+    std::string assetsDir;
+};
+
+bool ParseNumber(const std::string& flag, const char* text, long long min, long long& out) {
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(text, &end, 10);
+    if (errno != 0 || !end || *end != '\0' || v < min) {
+        std::fprintf(stderr, "gallop: %s needs a whole number of at least %lld, got '%s'\n", flag.c_str(), min, text);
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+// Returns -1 to continue, or the exit code.
+int Parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char*& out) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "gallop: %s needs a value\n", a.c_str());
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--version") {
+            std::printf("gallop %s\n", GALLOP_VERSION);
+            return 0;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--frames") {
+            long long n = 0;
+            if (!value(v) || !ParseNumber(a, v, 0, n)) return 2;
+            o.frames = n;
+        } else if (a == "--seed") {
+            long long n = 0;
+            if (!value(v) || !ParseNumber(a, v, 0, n)) return 2;
+            o.seed = static_cast<unsigned long long>(n);
+        } else if (a == "--log-json") {
+            o.logJson = true;
+        } else if (a == "--prefs-dump") {
+            o.prefsDump = true;
+        } else if (a == "--input") {
+            if (!value(v)) return 2;
+            o.inputScript = v;
+        } else if (a == "--data-dir") {
+            if (!value(v)) return 2;
+            o.dataDir = v;
+        } else if (a == "--assets") {
+            if (!value(v)) return 2;
+            o.assetsDir = v;
+        } else {
+            std::fprintf(stderr, "gallop: unknown option '%s' (see --help)\n", a.c_str());
+            return 2;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (int code = Parse(argc, argv, options); code >= 0) return code;
+
+    std::string saveFolder = options.dataDir.empty() ? engine::DefaultSaveFolder() : options.dataDir;
+    if (saveFolder.empty()) {
+        std::fprintf(stderr, "gallop: no save folder on this system; pass --data-dir DIR\n");
+        return 1;
+    }
+
+    if (options.prefsDump) {
+        engine::Log::SetStderrEnabled(true);
+        engine::SqlitePrefs store(saveFolder);
+        std::printf("%s\n", engine::PrefsToJson(store, true).c_str());
+        return 0;
+    }
+
+    engine::Log::SetJsonLinesEnabled(options.logJson);
+
+    engine::EngineConfig config;
+    config.seed = options.seed;
+    engine::Engine e(config);
+    e.SetPrefs(std::make_unique<engine::SqlitePrefs>(saveFolder));
+
+    std::string assets = engine::FindAssetRoot(options.assetsDir, argv[0], GALLOP_SOURCE_ASSETS);
+    if (assets.empty()) {
+        std::fprintf(stderr, "gallop: cannot find the assets folder%s%s\n", options.assetsDir.empty() ? "" : " ",
+                     options.assetsDir.c_str());
+        return 1;
+    }
+    e.resources().SetAssetRoot(assets);
+
+    std::unique_ptr<engine::ScriptedInput> script;
+    if (!options.inputScript.empty()) {
+        std::string error;
+        script = engine::ScriptedInput::LoadFile(options.inputScript, error);
+        if (!script) {
+            std::fprintf(stderr, "gallop: %s\n", error.c_str());
+            return 2;
+        }
+        e.SetInputSource(script.get());
+    }
+
+    e.scenes().SetBuildList({engine::SceneDefinition{"start", {}, {}}});
+    e.scenes().LoadSceneNow(0);
+
+    if (!options.headless) {
+        std::fprintf(stderr, "gallop: the window backend is not built yet; run with --headless\n");
+        return 1;
+    }
+    long long frames = options.frames >= 0 ? options.frames : 600;
+    for (long long i = 0; i < frames && !e.hasQuit(); ++i) e.Frame(engine::Engine::kHeadlessFrameTime);
+    e.RequestQuit();
+    e.Frame(engine::Engine::kHeadlessFrameTime);
+    return 0;
+}
