@@ -32,6 +32,10 @@ Engine::Engine(const EngineConfig& config)
 }
 
 Engine::~Engine() {
+    // Scene objects may talk to services (colliders to physics) while they are freed: free them first,
+    // then the services, newest first.
+    m_world.FreeAll();
+    for (auto it = m_serviceOrder.rbegin(); it != m_serviceOrder.rend(); ++it) m_services.erase(*it);
     g_current = m_previous;
     if (g_current) {
         Engine* e = g_current;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/app/Application.h"
@@ -74,6 +76,21 @@ public:
     IPrefsStore& prefs() { return *m_prefs; }
     void SetPrefs(std::unique_ptr<IPrefsStore> store);
 
+    // Engine facilities that live outside this class (physics, tweens, UI, audio), one per type. The
+    // engine owns them and frees them, newest first, before its world.
+    template <class T>
+    T* GetService() const {
+        auto it = m_services.find(std::type_index(typeid(T)));
+        return it == m_services.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    template <class T>
+    T* SetService(std::shared_ptr<T> service) {
+        T* raw = service.get();
+        m_services[std::type_index(typeid(T))] = std::move(service);
+        m_serviceOrder.push_back(std::type_index(typeid(T)));
+        return raw;
+    }
+
     // Systems that run in a phase after the engine's own calls of that phase. Returns an id for removal.
     int AddSystem(FramePhase phase, std::function<void()> system);
     void RemoveSystem(int id);
@@ -124,6 +141,8 @@ private:
     int m_screenHeight;
     Rect m_safeArea;
     Engine* m_previous = nullptr;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_services;
+    std::vector<std::type_index> m_serviceOrder;
 };
 
 }  // namespace engine

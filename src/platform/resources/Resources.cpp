@@ -6,6 +6,7 @@
 
 #include "platform/app/Log.h"
 #include "platform/engine/Engine.h"
+#include "platform/scene/GameObject.h"
 #include "platform/scene/World.h"
 
 namespace engine {
@@ -82,6 +83,7 @@ GameObject* ResourceStore::Instantiate(std::string_view path, Transform* parent)
         world.EndConstruction();
         throw;
     }
+    if (root) root->SetPrefabPath(std::string(path));
     world.EndConstruction();
     return root;
 }

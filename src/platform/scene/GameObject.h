@@ -39,6 +39,9 @@ public:
     void SetActive(bool active);
 
     Scene* scene() const;
+    // The template this object was instantiated from ("avatar/player"), empty for objects built by hand.
+    const std::string& prefabPath() const { return m_prefabPath; }
+    void SetPrefabPath(std::string path) { m_prefabPath = std::move(path); }
     World& world() const { return *m_world; }
 
     template <class T, class... Args>
@@ -117,6 +120,7 @@ private:
     bool m_activeSelf = true;
     int m_sceneHandle = 0;  // scene of a root object; children follow their root
     size_t m_slot = 0;      // index in the world's object list
+    std::string m_prefabPath;
 };
 
 // Destroys a scene object (with its children) or a component at the end of the frame, or after `delay`

@@ -9,12 +9,19 @@ namespace engine {
 
 World::World(RoutineScheduler& routines) : m_routines(routines) {}
 
-World::~World() {
+World::~World() { FreeAll(); }
+
+void World::FreeAll() {
     // Free children before parents so no transform points at a freed parent.
     for (auto it = m_objects.rbegin(); it != m_objects.rend(); ++it) {
         if (*it) (*it)->m_transform.DetachFromParent();
     }
     m_objects.clear();
+    m_components.clear();
+    m_pendingStart.clear();
+    m_pendingAwake.clear();
+    m_destroyQueue.clear();
+    m_delayedDestroy.clear();
 }
 
 GameObject* World::CreateObject(std::string name, Transform* parent) {

@@ -30,6 +30,9 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
+    // Frees every object without lifecycle calls (engine shutdown).
+    void FreeAll();
+
     GameObject* CreateObject(std::string name, Transform* parent = nullptr);
 
     // While a construction scope is open, Awake/OnEnable of new components wait until it closes, so a

@@ -1,0 +1,17 @@
+// Opacity and input switches for a UI subtree: opacity multiplies down the tree, and a group that is not
+// interactable or takes no pointer input turns that off for everything below it.
+#pragma once
+
+#include "platform/scene/Component.h"
+
+namespace engine {
+
+class CanvasGroup : public Component {
+public:
+    float alpha = 1.0f;
+    bool interactable = true;
+    bool blocksRaycasts = true;      // takes pointer input
+    bool ignoreParentGroups = false;
+};
+
+}  // namespace engine
