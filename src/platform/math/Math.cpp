@@ -114,9 +114,10 @@ Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t) {
 }
 
 float Angle(const Quaternion& a, const Quaternion& b) {
-    float d = std::fabs(glm::dot(a, b));
-    d = std::min(d, 1.0f);
-    return 2.0f * std::acos(d) * Mathf::Rad2Deg;
+    // atan2 of the relative rotation keeps precision for small angles, where acos of a dot product does not.
+    Quaternion d = glm::inverse(a) * b;
+    float s = glm::length(Vector3(d.x, d.y, d.z));
+    return 2.0f * std::atan2(s, std::fabs(d.w)) * Mathf::Rad2Deg;
 }
 
 }  // namespace engine

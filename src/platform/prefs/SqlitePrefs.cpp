@@ -1,0 +1,391 @@
+#include "platform/prefs/SqlitePrefs.h"
+
+#include <cctype>
+#include <cmath>
+#include <ctime>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+#include <sqlite3.h>
+
+#include "platform/app/Log.h"
+#include "platform/json/JsonRecord.h"
+
+namespace engine {
+
+namespace {
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, "
+    "kind TEXT NOT NULL CHECK (kind IN ('int','float','string')), value NOT NULL)";
+constexpr const char* kUpsert =
+    "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+    "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
+constexpr const char* kDeleteKey = "DELETE FROM prefs WHERE key = ?1";
+constexpr const char* kDeleteAll = "DELETE FROM prefs";
+constexpr const char* kSelectAll = "SELECT key, kind, value FROM prefs";
+
+// How long to wait on another process holding the file before giving up.
+constexpr int kBusyTimeoutMs = 2000;
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : m_db(db) { m_rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool Prepared(std::string& reason) const {
+        if (m_rc == SQLITE_OK) return true;
+        reason = sqlite3_errmsg(m_db);
+        return false;
+    }
+    sqlite3_stmt* Get() const { return m_stmt; }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_rc = SQLITE_OK;
+};
+
+std::string ColumnText(sqlite3_stmt* stmt, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    if (text == nullptr) return {};
+    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+}
+
+// Runs a statement without parameters to the end, handing each row to onRow.
+template <class OnRow>
+bool Run(sqlite3* db, const char* sql, std::string& reason, OnRow&& onRow) {
+    Statement statement(db, sql);
+    if (!statement.Prepared(reason)) return false;
+    int rc;
+    while ((rc = sqlite3_step(statement.Get())) == SQLITE_ROW) onRow(statement.Get());
+    if (rc != SQLITE_DONE) {
+        reason = sqlite3_errmsg(db);
+        return false;
+    }
+    return true;
+}
+
+bool Run(sqlite3* db, const char* sql, std::string& reason) {
+    return Run(db, sql, reason, [](sqlite3_stmt*) {});
+}
+
+bool StepDone(sqlite3* db, sqlite3_stmt* stmt, std::string& reason) {
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (rc == SQLITE_DONE) return true;
+    reason = sqlite3_errmsg(db);
+    return false;
+}
+
+void BindKey(sqlite3_stmt* stmt, std::string_view key) {
+    sqlite3_bind_text64(stmt, 1, key.data(), key.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+const char* StorageClassName(int type) {
+    switch (type) {
+        case SQLITE_INTEGER: return "an integer";
+        case SQLITE_FLOAT: return "a real";
+        case SQLITE_TEXT: return "text";
+        case SQLITE_BLOB: return "a blob";
+        default: return "null";
+    }
+}
+
+// Another running copy of the game holding the file is not damage: leave the file alone.
+bool IsBusy(int code) {
+    const int primary = code & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// The prefs table must be exactly ours; anything else means another program or a damaged file.
+bool CheckLayout(sqlite3* db, bool allowMissing, std::string& reason) {
+    struct Column {
+        std::string name, type;
+        int notNull = 0, primaryKey = 0;
+        bool operator==(const Column&) const = default;
+    };
+    const std::vector<Column> expected = {{"key", "TEXT", 0, 1}, {"kind", "TEXT", 1, 0}, {"value", "", 1, 0}};
+    std::vector<Column> found;
+    if (!Run(db, "PRAGMA table_info(prefs)", reason, [&](sqlite3_stmt* s) {
+            found.push_back({ColumnText(s, 1), Upper(ColumnText(s, 2)), sqlite3_column_int(s, 3),
+                             sqlite3_column_int(s, 5)});
+        })) {
+        return false;
+    }
+    if (found == expected || (allowMissing && found.empty())) return true;
+    std::string layout;
+    for (const Column& c : found) {
+        if (!layout.empty()) layout += ", ";
+        layout += c.name + (c.type.empty() ? "" : " " + c.type) + (c.primaryKey ? " PRIMARY KEY" : "") +
+                  (c.notNull ? " NOT NULL" : "");
+    }
+    reason = found.empty() ? "table prefs is missing" : "table prefs has an unexpected layout (" + layout + ")";
+    return false;
+}
+
+}  // namespace
+
+SqlitePrefs::SqlitePrefs(const std::filesystem::path& folder) : m_file(folder / kFileName) {
+    const std::string memoryOnly = "; prefs will not be saved this session";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        Log::Error("prefs: could not create folder " + folder.string() + " (" + ec.message() + ")" + memoryOnly);
+        return;
+    }
+    std::string reason;
+    if (Open(reason)) return;
+    const int code = m_lastCode;
+    if (IsBusy(code)) {
+        Log::Error("prefs: " + m_file.string() + " is in use by another process (" + reason + ")" + memoryOnly);
+        return;
+    }
+    if (!MoveAside(reason)) return;
+    if (!Open(reason)) {
+        Log::Error("prefs: could not create a fresh " + m_file.string() + " (" + reason + ")" + memoryOnly);
+    }
+}
+
+SqlitePrefs::~SqlitePrefs() {
+    if (m_db != nullptr && (m_clearFile || !m_dirty.empty())) Flush();
+    Close();
+}
+
+bool SqlitePrefs::Open(std::string& reason) {
+    m_lastCode = SQLITE_OK;
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(m_file, ec)) && !Inspect(reason)) return false;
+
+    const auto fail = [&](std::string why) {
+        if (m_db != nullptr) m_lastCode = sqlite3_extended_errcode(m_db);
+        reason = std::move(why);
+        Close();
+        m_values.clear();
+        return false;
+    };
+    const int rc = sqlite3_open_v2(m_file.string().c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string why = m_db != nullptr ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        fail(std::move(why));
+        m_lastCode = rc;
+        return false;
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    // SQLite quietly opens a write-protected file read-only; every later save would then fail.
+    if (sqlite3_db_readonly(m_db, "main") == 1) return fail("the file is read-only");
+
+    std::string why;
+    std::string journalMode;
+    if (!Run(m_db, "PRAGMA journal_mode=WAL", why, [&](sqlite3_stmt* s) { journalMode = ColumnText(s, 0); })) {
+        return fail(why);
+    }
+    if (journalMode != "wal") {
+        // Still durable with synchronous=FULL, only slower to commit.
+        Log::Warning("prefs: " + m_file.string() + " runs in journal mode '" + journalMode + "', not WAL");
+    }
+    if (!Run(m_db, "PRAGMA synchronous=FULL", why)) return fail(why);
+    if (!Run(m_db, kCreateTable, why)) return fail(why);
+    if (!CheckLayout(m_db, false, why)) return fail(why);
+
+    if (sqlite3_prepare_v2(m_db, kUpsert, -1, &m_upsert, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(m_db, kDeleteKey, -1, &m_delete, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(m_db, kDeleteAll, -1, &m_deleteAll, nullptr) != SQLITE_OK) {
+        return fail(sqlite3_errmsg(m_db));
+    }
+    if (!Load(why)) return fail(why);
+    return true;
+}
+
+bool SqlitePrefs::Inspect(std::string& reason) {
+    // Read-only, so a file that turns out to be bad is moved aside exactly as found: a read-write connection
+    // would switch it to WAL, and closing it would fold in or delete a stale -wal.
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(m_file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const auto done = [&](bool ok, std::string why) {
+        if (!ok) {
+            m_lastCode = db != nullptr ? sqlite3_extended_errcode(db) : rc;
+            reason = std::move(why);
+        }
+        sqlite3_close_v2(db);
+        return ok;
+    };
+    if (rc != SQLITE_OK) return done(false, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+
+    std::string why;
+    std::string check;
+    if (!Run(db, "PRAGMA quick_check", why, [&](sqlite3_stmt* s) {
+            if (check.empty()) check = ColumnText(s, 0);
+        })) {
+        return done(false, why);
+    }
+    if (check != "ok") return done(false, "integrity check failed: " + check);
+    if (!CheckLayout(db, true, why)) return done(false, why);
+    return done(true, {});
+}
+
+bool SqlitePrefs::Load(std::string& reason) {
+    m_values.clear();
+    return Run(m_db, kSelectAll, reason, [&](sqlite3_stmt* s) {
+        const int keyType = sqlite3_column_type(s, 0);
+        const std::string key = ColumnText(s, 0);
+        const std::string kind = ColumnText(s, 1);
+        const int valueType = sqlite3_column_type(s, 2);
+        const auto skip = [&](const std::string& why) {
+            Log::Warning("prefs: ignoring key \"" + key + "\" in " + m_file.string() + ": " + why);
+        };
+        if (keyType != SQLITE_TEXT) return skip(std::string("the key is ") + StorageClassName(keyType));
+        if (kind == "int" && valueType == SQLITE_INTEGER) {
+            const sqlite3_int64 v = sqlite3_column_int64(s, 2);
+            if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
+                return skip("int value " + std::to_string(v) + " is out of range");
+            }
+            m_values.insert_or_assign(key, PrefValue(static_cast<std::int32_t>(v)));
+        } else if (kind == "float" && (valueType == SQLITE_FLOAT || valueType == SQLITE_INTEGER)) {
+            const double v = sqlite3_column_double(s, 2);
+            if (!std::isfinite(v) || std::fabs(v) >= json_detail::kFloatOverflow) {
+                return skip("float value is out of range");
+            }
+            m_values.insert_or_assign(key, PrefValue(static_cast<float>(v)));
+        } else if (kind == "string" && valueType == SQLITE_TEXT) {
+            m_values.insert_or_assign(key, PrefValue(ColumnText(s, 2)));
+        } else {
+            skip("kind '" + kind + "' with " + StorageClassName(valueType) + " value");
+        }
+    });
+}
+
+void SqlitePrefs::Close() {
+    sqlite3_finalize(m_upsert);
+    sqlite3_finalize(m_delete);
+    sqlite3_finalize(m_deleteAll);
+    m_upsert = m_delete = m_deleteAll = nullptr;
+    if (m_db != nullptr) sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+bool SqlitePrefs::MoveAside(const std::string& reason) {
+    namespace fs = std::filesystem;
+    const std::string file = m_file.string();
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(m_file, ec))) {
+        // Nothing on disk to blame, so a second attempt would fail the same way.
+        Log::Error("prefs: could not open " + file + " (" + reason + "); prefs will not be saved this session");
+        return false;
+    }
+    const std::string base = file + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    std::string target = base;
+    for (int n = 2; fs::exists(fs::symlink_status(target, ec)); ++n) target = base + "-" + std::to_string(n);
+
+    fs::rename(m_file, target, ec);
+    if (ec) {
+        Log::Error("prefs: " + file + " could not be used (" + reason + ") nor moved aside (" + ec.message() +
+                   "); prefs will not be saved this session");
+        return false;
+    }
+    // A stale log next to a fresh file would be replayed into it, or at best confuse whoever looks later.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const fs::path side = file + suffix;
+        if (!fs::exists(fs::symlink_status(side, ec))) continue;
+        fs::rename(side, target + suffix, ec);
+        if (ec) fs::remove(side, ec);
+    }
+    Log::Error("prefs: " + file + " could not be used (" + reason + "); moved it to " + target +
+               " and started fresh prefs");
+    return true;
+}
+
+bool SqlitePrefs::WritePending(std::string& reason) {
+    if (!Run(m_db, "BEGIN IMMEDIATE", reason)) return false;
+    const auto rollback = [&] {
+        std::string ignored;
+        Run(m_db, "ROLLBACK", ignored);
+        return false;
+    };
+    if (m_clearFile && !StepDone(m_db, m_deleteAll, reason)) return rollback();
+    for (const std::string& key : m_dirty) {
+        const auto it = m_values.find(key);
+        if (it == m_values.end()) {
+            BindKey(m_delete, key);
+            if (!StepDone(m_db, m_delete, reason)) return rollback();
+            continue;
+        }
+        BindKey(m_upsert, key);
+        const PrefValue& value = it->second;
+        sqlite3_bind_text(m_upsert, 2, PrefKindName(KindOf(value)), -1, SQLITE_STATIC);
+        switch (KindOf(value)) {
+            case PrefKind::Int: sqlite3_bind_int(m_upsert, 3, std::get<std::int32_t>(value)); break;
+            case PrefKind::Float:
+                sqlite3_bind_double(m_upsert, 3, static_cast<double>(std::get<float>(value)));
+                break;
+            case PrefKind::String: {
+                const std::string& text = std::get<std::string>(value);
+                sqlite3_bind_text64(m_upsert, 3, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                break;
+            }
+        }
+        if (!StepDone(m_db, m_upsert, reason)) return rollback();
+    }
+    if (!Run(m_db, "COMMIT", reason)) return rollback();
+    return true;
+}
+
+bool SqlitePrefs::Flush() {
+    if (m_db == nullptr) return false;
+    if (!m_clearFile && m_dirty.empty()) return true;
+    std::string reason;
+    if (!WritePending(reason)) {
+        Log::Error("prefs: could not save to " + m_file.string() + " (" + reason + "); will retry on the next flush");
+        return false;
+    }
+    m_dirty.clear();
+    m_clearFile = false;
+    return true;
+}
+
+void SqlitePrefs::DeleteKey(std::string_view key) {
+    if (auto it = m_values.find(key); it != m_values.end()) m_values.erase(it);
+    // Marked even when absent here: a row skipped as unreadable at load still goes from the file.
+    if (m_db != nullptr) m_dirty.emplace(key);
+}
+
+void SqlitePrefs::DeleteAll() {
+    m_values.clear();
+    m_dirty.clear();
+    if (m_db != nullptr) m_clearFile = true;
+}
+
+std::vector<PrefEntry> SqlitePrefs::Entries() const {
+    std::vector<PrefEntry> out;
+    out.reserve(m_values.size());
+    for (const auto& [key, value] : m_values) out.push_back({key, KindOf(value), value});
+    return out;
+}
+
+const PrefValue* SqlitePrefs::Find(std::string_view key) const {
+    auto it = m_values.find(key);
+    return it != m_values.end() ? &it->second : nullptr;
+}
+
+void SqlitePrefs::Store(std::string_view key, PrefValue value) {
+    if (auto it = m_values.find(key); it != m_values.end()) {
+        it->second = std::move(value);
+    } else {
+        m_values.emplace(std::string(key), std::move(value));
+    }
+    if (m_db != nullptr) m_dirty.emplace(key);
+}
+
+}  // namespace engine

@@ -1,0 +1,124 @@
+#include "platform/spline/SplineLoader.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+namespace {
+
+// Enough of the offending value to recognise it in a hand-edited file without flooding the log.
+std::string Describe(const nlohmann::json& value) {
+    std::string text = value.dump();
+    if (text.size() > 60) text = text.substr(0, 57) + "...";
+    return text;
+}
+
+bool ReadVector(const nlohmann::json& value, const std::string& key, Vector3& out, std::string& error) {
+    bool ok = value.is_array() && value.size() == 3;
+    for (size_t i = 0; ok && i < 3; ++i) ok = value[i].is_number();
+    if (!ok) {
+        error = key + ": expected array of 3 numbers, got " + Describe(value);
+        return false;
+    }
+    Vector3 v(value[0].get<float>(), value[1].get<float>(), value[2].get<float>());
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+        error = key + ": numbers out of range, got " + Describe(value);
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+bool LoadSplineJson(std::string_view text, std::vector<SplineControlPoint>& out, std::string& error, bool* closed) {
+    nlohmann::json root;
+    try {
+        root = nlohmann::json::parse(text.begin(), text.end());
+    } catch (const nlohmann::json::exception& e) {
+        error = std::string("invalid JSON: ") + e.what();
+        return false;
+    }
+    if (!root.is_object()) {
+        error = "root: expected object, got " + Describe(root);
+        return false;
+    }
+
+    bool isClosed = true;
+    if (auto it = root.find("closed"); it != root.end()) {
+        if (!it->is_boolean()) {
+            error = "closed: expected true or false, got " + Describe(*it);
+            return false;
+        }
+        isClosed = it->get<bool>();
+    }
+
+    auto pointsIt = root.find("points");
+    if (pointsIt == root.end()) {
+        error = "points: missing";
+        return false;
+    }
+    if (!pointsIt->is_array()) {
+        error = "points: expected array, got " + Describe(*pointsIt);
+        return false;
+    }
+    if (pointsIt->size() < 2) {
+        error = "points: need at least 2 points, got " + std::to_string(pointsIt->size());
+        return false;
+    }
+
+    std::vector<SplineControlPoint> points;
+    points.reserve(pointsIt->size());
+    for (size_t i = 0; i < pointsIt->size(); ++i) {
+        const nlohmann::json& entry = (*pointsIt)[i];
+        const std::string key = "points[" + std::to_string(i) + "]";
+        if (!entry.is_object()) {
+            error = key + ": expected object, got " + Describe(entry);
+            return false;
+        }
+        SplineControlPoint point;
+        auto p = entry.find("p");
+        if (p == entry.end()) {
+            error = key + ".p: missing";
+            return false;
+        }
+        if (!ReadVector(*p, key + ".p", point.position, error)) return false;
+        if (auto up = entry.find("up"); up != entry.end()) {
+            if (!ReadVector(*up, key + ".up", point.up, error)) return false;
+            float len = glm::length(point.up);
+            if (!(len > 1e-6f)) {
+                error = key + ".up: must not be zero length, got " + Describe(*up);
+                return false;
+            }
+            point.up /= len;
+        }
+        points.push_back(point);
+    }
+
+    out = std::move(points);
+    if (closed) *closed = isClosed;
+    return true;
+}
+
+bool LoadSplineJsonFile(const std::string& path, std::vector<SplineControlPoint>& out, std::string& error,
+                        bool* closed) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = path + ": cannot open";
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!LoadSplineJson(text.str(), out, error, closed)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine
