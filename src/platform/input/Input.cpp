@@ -83,6 +83,13 @@ Touch Input::GetTouch(int index) {
 }
 bool Input::multiTouchEnabled() { return Engine::Current().input().multiTouchEnabled; }
 void Input::SetMultiTouchEnabled(bool enabled) { Engine::Current().input().multiTouchEnabled = enabled; }
+void Input::SetPointerOverUiQuery(std::function<bool()> query) {
+    Engine::Current().input().pointerOverUiQuery = std::move(query);
+}
+bool Input::IsPointerOverUi() {
+    auto& query = Engine::Current().input().pointerOverUiQuery;
+    return query ? query() : false;
+}
 
 namespace {
 std::map<std::string, ScriptedInput::VerbHandler>& Verbs() {

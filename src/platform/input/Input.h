@@ -53,6 +53,9 @@ public:
     // Touches; desktop pointers count as the mouse, so this is empty there.
     std::vector<Touch> touches;
     bool multiTouchEnabled = true;
+    // Asked by Input::IsPointerOverUi; the UI system sets it. Kept per engine so a query bound to one
+    // engine's UI never outlives it.
+    std::function<bool()> pointerOverUiQuery;
 
 private:
     bool m_down = false, m_held = false, m_up = false;
@@ -75,6 +78,9 @@ public:
     static Touch GetTouch(int index);
     static bool multiTouchEnabled();
     static void SetMultiTouchEnabled(bool enabled);
+    // Whether the pointer is over a UI element, as the UI system answers it; false while none is set.
+    static void SetPointerOverUiQuery(std::function<bool()> query);
+    static bool IsPointerOverUi();
 };
 
 // Plays a script of timed actions, one per line ('#' starts a comment):

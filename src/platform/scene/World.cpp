@@ -297,6 +297,7 @@ Scene& World::CreateScene(std::string name, int buildIndex) {
 }
 
 Scene* World::GetScene(int handle) {
+    if (handle == kPersistentScene) return &m_persistentScene;
     for (auto& s : m_scenes)
         if (s.handle == handle) return &s;
     return nullptr;

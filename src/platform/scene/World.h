@@ -96,6 +96,7 @@ private:
     };
     std::vector<DelayedDestroy> m_delayedDestroy;
     std::vector<Scene> m_scenes;
+    Scene m_persistentScene{kPersistentScene, -1, "DontDestroyOnLoad", true};
     int m_activeScene = 0;
     int m_nextSceneHandle = 1;
     int m_constructionDepth = 0;

@@ -1,0 +1,68 @@
+#include "core/debug/DebugSettings.h"
+
+#include "core/debug/CommonDebugData.h"
+#include "core/debug/GameSettingDebugData.h"
+#include "platform/app/Log.h"
+
+namespace {
+
+template <class Base>
+engine::JsonResult ReadDataList(const nlohmann::json& document, const char* key, std::vector<Base*>& out) {
+    out.clear();
+    auto list = document.find(key);
+    if (list == document.end()) return engine::JsonResult::Success();
+    const std::string where = std::string("\"") + key + "\"";
+    if (!list->is_array()) return engine::JsonResult::Failure(where + ": expected array");
+    for (size_t i = 0; i < list->size(); ++i) {
+        const nlohmann::json& entry = (*list)[i];
+        const std::string at = std::string("\"") + key + "[" + std::to_string(i) + "]";
+        if (!entry.is_object()) return engine::JsonResult::Failure(at + "\": expected object");
+        auto type = entry.find("type");
+        if (type == entry.end() || !type->is_string())
+            return engine::JsonResult::Failure(at + ".type\": expected string");
+        const std::string& typeName = type->get_ref<const std::string&>();
+        if (!DebugDataRegistry<Base>::Has(typeName)) {
+            engine::Log::Warning("DebugSettings: unknown debug data type \"" + typeName + "\" in " + key +
+                                 ", skipped");
+            continue;
+        }
+        Base* data = DebugDataRegistry<Base>::Create(typeName);
+        if (auto settings = entry.find("settings"); settings != entry.end()) {
+            engine::JsonResult read = data->ReadSettings(*settings);
+            if (!read) return engine::JsonResult::Failure(at + ".settings\": " + read.error);
+        }
+        out.push_back(data);
+    }
+    return engine::JsonResult::Success();
+}
+
+}  // namespace
+
+engine::JsonResult DebugSettings::ReadJson(std::string_view text) {
+    RegisterCoreDebugModules();
+    const nlohmann::json document = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (document.is_discarded()) return engine::JsonResult::Failure("not valid JSON");
+    if (!document.is_object()) return engine::JsonResult::Failure("expected an object");
+
+    bool enabled = isEnabled;
+    if (auto it = document.find("isEnabled"); it != document.end()) {
+        if (!it->is_boolean()) return engine::JsonResult::Failure("\"isEnabled\": expected boolean");
+        enabled = it->get<bool>();
+    }
+    std::vector<ModuleDebugDataBase*> modules;
+    std::vector<EditorOnlyDebugDataBase*> editorOnly;
+    if (engine::JsonResult r = ReadDataList(document, "moduleDatas", modules); !r) return r;
+    if (engine::JsonResult r = ReadDataList(document, "editorOnlyDatas", editorOnly); !r) return r;
+
+    isEnabled = enabled;
+    if (document.contains("moduleDatas")) moduleDatas = std::move(modules);
+    if (document.contains("editorOnlyDatas")) editorOnlyDatas = std::move(editorOnly);
+    _moduleDataDic.reset();
+    _editorDataDic.reset();
+    return engine::JsonResult::Success();
+}
+
+void RegisterCoreDebugModules() {
+    ModuleDebugDataRegistry::Register<GameSettingDebugData>();
+    ModuleDebugDataRegistry::Register<CommonDebugData>();
+}

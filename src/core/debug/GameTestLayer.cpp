@@ -1,0 +1,95 @@
+#include "core/debug/GameTestLayer.h"
+
+#include <algorithm>
+
+#include "core/EngineLocal.h"
+#include "core/debug/DebugLayer2.h"
+#include "core/debug/ShowFPS.h"
+#include "platform/app/Application.h"
+#include "platform/app/Log.h"
+#include "platform/prefs/PlayerPrefs.h"
+
+namespace {
+
+struct TestLayerState {
+    bool hideTestButtonInStartPage = false;
+    GameTestLayer::Hooks hooks;
+};
+
+TestLayerState& State() {
+    engine::Engine::Current();  // aborts with a clear message when no engine runs
+    return *engine::EngineLocal<TestLayerState>();
+}
+
+void CloseDebugMenu() {
+    if (auto& close = GameTestLayer::hooks().CloseDebugMenuAction) close();
+}
+
+void StepStage(int delta) {
+    const GameTestLayer::Hooks& h = GameTestLayer::hooks();
+    if (!h.CurrentStageIndexFunc || !h.SelectStageAction) return;
+    h.SelectStageAction(std::max(1, h.CurrentStageIndexFunc() + delta));
+}
+
+}  // namespace
+
+bool& GameTestLayer::hideTestButtonInStartPage() { return State().hideTestButtonInStartPage; }
+
+GameTestLayer::Hooks& GameTestLayer::hooks() { return State().hooks; }
+
+std::string GameTestLayer::FormatAiSpeedTable(const std::vector<AiSpeedRow>& rows) {
+    std::string text;
+    for (const AiSpeedRow& row : rows) {
+        text += std::to_string(row.level) + " : " + std::to_string(row.minSpeed) + " - " +
+                std::to_string(row.maxSpeed) + "\n";
+    }
+    return text;
+}
+
+void GameTestLayer::Init() {
+    DebugLayer2Config& config = DebugLayer2::Config();
+
+    config.AddDefaultTemplates("Debug")
+        .AddButton("Reset",
+                   [] {
+                       engine::PlayerPrefs::DeleteAll();
+                       engine::Application::Quit();
+                   })
+        .AddButton("Test StartPage",
+                   [] {
+                       bool& hidden = hideTestButtonInStartPage();
+                       hidden = !hidden;
+                       engine::PlayerPrefs::SetInt(kHideTestButtonKey, hidden ? 1 : 0);
+                       if (auto& show = hooks().ShowStartPageTestAreaAction) show(!hidden);
+                   })
+        .AddButton("FPS", [] {
+            ShowFPS* overlay = ShowFPS::Instance();
+            if (!overlay || !overlay->gameObject().activeSelf()) {
+                ShowFPS::Show();
+            } else {
+                ShowFPS::Hide();
+            }
+        });
+
+    config.AddDefaultTemplates("Stage Test")
+        .AddButton("StageMap",
+                   [] {
+                       CloseDebugMenu();
+                       if (auto& open = hooks().OpenStageMapAction) open();
+                   })
+        .AddButton("Stage Pre", [] { StepStage(-1); })
+        .AddButton("Stage Next", [] { StepStage(+1); });
+
+    config.AddDefaultTemplates("Avatar Test").AddButton("Replace", [] {
+        const int loadNew = engine::PlayerPrefs::GetInt(kLoadPlayerNewKey, 0);
+        engine::PlayerPrefs::SetInt(kLoadPlayerNewKey, loadNew == 1 ? 0 : 1);
+        CloseDebugMenu();
+        if (auto& reset = hooks().ResetRaceAction) reset();
+    });
+
+    config.AddDefaultTemplates("GLD Test").AddButton("AI Speed", [] {
+        if (auto& rows = hooks().AiSpeedRowsFunc) engine::Log::Error(FormatAiSpeedTable(rows()));
+    });
+
+    hideTestButtonInStartPage() = engine::PlayerPrefs::GetInt(kHideTestButtonKey, 0) == 1;
+}
