@@ -12,6 +12,11 @@ public:
     bool interactable = true;
     bool blocksRaycasts = true;      // takes pointer input
     bool ignoreParentGroups = false;
+
+    // What the enabled groups on `object` and above it (up to one that ignores its parents) add up to.
+    static float AlphaAt(const GameObject& object);
+    static bool InteractableAt(const GameObject& object);
+    static bool BlocksRaycastsAt(const GameObject& object);
 };
 
 }  // namespace engine

@@ -1,0 +1,117 @@
+// Generated pictures and image fills: shapes land where they are drawn, icons come from the icon font, and
+// fill amounts show the right share of an image.
+#include <gtest/gtest.h>
+
+#include "platform/ui/GeneratedSprites.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/PixelCanvas.h"
+#include "platform/ui/Sprite.h"
+#include "testkit/EngineFixture.h"
+
+using namespace engine;
+
+namespace {
+
+float AlphaAt(const Sprite& s, int x, int y) { return s.PixelAt(x, y).a; }
+
+TEST(PixelCanvasTest, ShapesCoverTheirInsideWithSmoothEdges) {
+    PixelCanvas c(64, 64);
+    c.FillRoundedRect({0, 0, 64, 64}, 16, Color::White());
+    EXPECT_FLOAT_EQ(c.At(32, 32).a, 1.0f);
+    EXPECT_FLOAT_EQ(c.At(0, 0).a, 0.0f) << "the rounded corner is cut away";
+    EXPECT_FLOAT_EQ(c.At(32, 0).a, 1.0f) << "the straight edge is not";
+    // Somewhere on the corner's arc a pixel is partly covered.
+    bool soft = false;
+    for (int i = 0; i < 16; ++i) {
+        float a = c.At(i, i).a;
+        soft = soft || (a > 0.05f && a < 0.95f);
+    }
+    EXPECT_TRUE(soft);
+
+    PixelCanvas ring(64, 64);
+    ring.StrokeCircle({32, 32}, 30, 4, Color(1, 0, 0, 1));
+    EXPECT_FLOAT_EQ(ring.At(32, 32).a, 0.0f);
+    EXPECT_GT(ring.At(32, 3).a, 0.9f);
+    EXPECT_FLOAT_EQ(ring.At(32, 3).r, 1.0f);
+
+    PixelCanvas blend(4, 4);
+    blend.Clear(Color(0, 0, 1, 1));
+    blend.FillRoundedRect({0, 0, 4, 4}, 0, Color(1, 0, 0, 0.5f));
+    Color mixed = blend.At(1, 1);
+    EXPECT_NEAR(mixed.r, 0.5f, 0.01f);
+    EXPECT_NEAR(mixed.b, 0.5f, 0.01f);
+    EXPECT_NEAR(mixed.a, 1.0f, 0.01f);
+}
+
+TEST(GeneratedSpritesTest, EveryPictureIsRegisteredByNameAndNotBlank) {
+    RegisterGeneratedSprites();
+    const char* names[] = {"white", "circle", "panel", "btn_green", "btn_grey", "bar_fill", "coin", "cup_1", "cup_2",
+                           "cup_3", "lock", "hand", "icon_gear", "icon_map", "icon_home", "icon_sound_on",
+                           "icon_sound_off", "icon_vibrate_on", "icon_vibrate_off", "icon_trophy", "icon_play"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        SpritePtr s = SpriteRegistry::Instance().TryGet(name);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->name, name);
+        ASSERT_EQ(s->pixels.size(), static_cast<size_t>(s->width * s->height * 4));
+        int covered = 0;
+        for (size_t i = 3; i < s->pixels.size(); i += 4) covered += s->pixels[i] > 128;
+        EXPECT_GT(covered, s->width * s->height / 20) << "drawn, not empty";
+    }
+    SpritePtr coin = GetSprite("coin");
+    EXPECT_GT(AlphaAt(*coin, 64, 64), 0.99f);
+    EXPECT_EQ(AlphaAt(*coin, 1, 1), 0.0f);
+    Color centre = coin->PixelAt(64, 30);
+    EXPECT_GT(centre.r, centre.b) << "gold, not grey";
+    EXPECT_GT(GetSprite("btn_green")->border.x, 0.0f) << "buttons stretch by nine slices";
+}
+
+TEST(GeneratedSpritesTest, AnUnknownNameIsAnErrorAndNull) {
+    LogCapture log;
+    EXPECT_FALSE(GetSprite("no_such_picture"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Sprite not found: no_such_picture"));
+}
+
+class ImageFillTest : public testkit::EngineFixture {};
+
+TEST_F(ImageFillTest, FillAmountShowsTheRightShare) {
+    GameObject* go = GameObject::Create("img");
+    Image* img = go->AddComponent<Image>();
+    img->type = ImageType::Filled;
+    struct Case {
+        const char* name;
+        FillMethod method;
+        int origin;
+        bool clockwise;
+        float amount;
+        Vector2 uv;
+        bool covered;
+    } cases[] = {
+        {"horizontal from the left, inside", FillMethod::Horizontal, 0, true, 0.3f, {0.2f, 0.5f}, true},
+        {"horizontal from the left, past it", FillMethod::Horizontal, 0, true, 0.3f, {0.4f, 0.5f}, false},
+        {"horizontal from the right", FillMethod::Horizontal, 1, true, 0.3f, {0.8f, 0.5f}, true},
+        {"vertical from the bottom", FillMethod::Vertical, 0, true, 0.5f, {0.5f, 0.6f}, false},
+        {"vertical from the top", FillMethod::Vertical, 1, true, 0.5f, {0.5f, 0.6f}, true},
+        {"radial from the top, clockwise: right side first", FillMethod::Radial360, 2, true, 0.25f, {0.8f, 0.8f}, true},
+        {"radial from the top, clockwise: left side later", FillMethod::Radial360, 2, true, 0.25f, {0.2f, 0.8f}, false},
+        {"radial from the top, anticlockwise", FillMethod::Radial360, 2, false, 0.25f, {0.2f, 0.8f}, true},
+        {"radial from the bottom, three quarters", FillMethod::Radial360, 0, true, 0.75f, {0.9f, 0.45f}, false},
+        {"radial from the bottom, three quarters, left", FillMethod::Radial360, 0, true, 0.75f, {0.1f, 0.45f}, true},
+        {"amounts above one are full", FillMethod::Horizontal, 0, true, 7.0f, {0.99f, 0.5f}, true},
+        {"negative amounts are empty", FillMethod::Horizontal, 0, true, -1.0f, {0.01f, 0.5f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        img->fillMethod = c.method;
+        img->fillOrigin = c.origin;
+        img->fillClockwise = c.clockwise;
+        img->fillAmount = c.amount;
+        EXPECT_EQ(img->FillCovers(c.uv), c.covered);
+    }
+    img->fillAmount = std::nanf("");
+    EXPECT_EQ(img->fill(), 0.0f);
+    img->type = ImageType::Simple;
+    EXPECT_TRUE(img->FillCovers({0.99f, 0.99f}));
+}
+
+}  // namespace
