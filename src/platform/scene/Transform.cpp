@@ -7,6 +7,7 @@
 namespace engine {
 
 void Transform::MarkDirty() {
+    ++s_changeCount;
     if (m_dirty) return;  // descendants of a dirty transform are dirty already
     m_dirty = true;
     for (Transform* c : m_children) c->MarkDirty();

@@ -1,6 +1,7 @@
 // Position, rotation and scale of a scene object relative to its parent, with the world values derived from them.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -68,6 +69,10 @@ public:
     // Finds a descendant by a path of child names ("Body/Head"); direct children only per segment.
     Transform* Find(std::string_view path) const;
 
+    // Grows with every pose or parent change of any transform: a reader that sees the same count again
+    // knows nothing has moved since it last looked (physics queries use it to skip re-reading poses).
+    static uint64_t changeCount() { return s_changeCount; }
+
 private:
     friend class GameObject;
     friend class World;
@@ -82,6 +87,7 @@ private:
     Vector3 m_localScale{1.0f};
     mutable Matrix4 m_world{1.0f};
     mutable bool m_dirty = true;
+    static inline uint64_t s_changeCount = 0;
 };
 
 }  // namespace engine
