@@ -1,0 +1,672 @@
+#include "platform/render/GLRenderer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/app/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/render/GlFunctions.h"
+
+namespace engine {
+
+using namespace gl;
+
+namespace {
+
+// Shader features, one program per combination in use.
+enum Variant : unsigned {
+    kLit = 1u << 0,
+    kTexture = 1u << 1,
+    kGradient = 1u << 2,
+    kAnim = 1u << 3,
+    kFog = 1u << 4,
+    kAdditive = 1u << 5,
+};
+
+const char* kSceneVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+layout(location = 4) in float a_phase;
+uniform mat4 u_viewProjection;
+uniform float u_time;
+uniform vec2 u_anim;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    vec3 p = a_position;
+#ifdef ANIM
+    // One hop per loop, shifted by the renderer's phase.
+    float t = fract((u_time + a_phase) / u_anim.x);
+    p.y += u_anim.y * sin(3.14159265 * t);
+#endif
+    v_world = p;
+    v_normal = a_normal;
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = u_viewProjection * vec4(p, 1.0);
+}
+)";
+
+const char* kSceneFragment = R"(
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 o_color;
+uniform vec3 u_cameraPosition;
+uniform vec3 u_fogColor;
+uniform vec2 u_fogRange;
+uniform vec3 u_toLight;
+uniform vec3 u_lightColor;
+uniform vec3 u_ambientSky;
+uniform vec3 u_ambientGround;
+uniform float u_emission;
+uniform vec4 u_fromColor;
+uniform vec4 u_toColor;
+uniform sampler2D u_texture;
+void main() {
+    vec4 c = v_color;
+#ifdef GRADIENT
+    c *= mix(u_fromColor, u_toColor, clamp(v_uv.y, 0.0, 1.0));
+#endif
+    // Premultiplied from here on: blending, filtering and fog all stay linear in it.
+    c.rgb *= c.a;
+#ifdef TEXTURE
+    c *= texture(u_texture, vec2(v_uv.x, 1.0 - v_uv.y));
+#endif
+#ifdef LIT
+    vec3 n = normalize(v_normal);
+    if (!gl_FrontFacing) n = -n;
+    float diffuse = max(dot(n, u_toLight), 0.0);
+    vec3 ambient = mix(u_ambientGround, u_ambientSky, n.y * 0.5 + 0.5);
+    vec3 lit = c.rgb * (ambient + u_lightColor * diffuse);
+    c.rgb = mix(lit, c.rgb, u_emission);
+#endif
+#ifdef FOG
+    float d = length(v_world - u_cameraPosition);
+    float f = clamp((u_fogRange.y - d) / (u_fogRange.y - u_fogRange.x), 0.0, 1.0);
+#ifdef ADDITIVE
+    c.rgb *= f;
+#else
+    c.rgb = mix(u_fogColor * c.a, c.rgb, f);
+#endif
+#endif
+    o_color = c;
+}
+)";
+
+const char* kOverlayVertex = R"(
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_texCoord;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec4 a_clip;
+uniform vec2 u_screen;
+out vec2 v_texCoord;
+out vec4 v_color;
+out vec4 v_clip;
+void main() {
+    v_texCoord = a_texCoord;
+    v_color = a_color;
+    v_clip = a_clip;
+    gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kOverlayFragment = R"(
+in vec2 v_texCoord;
+in vec4 v_color;
+in vec4 v_clip;
+out vec4 o_color;
+uniform sampler2D u_texture;
+void main() {
+    // The framebuffer is the screen, so fragment coordinates are screen pixels.
+    vec2 p = gl_FragCoord.xy;
+    if (p.x < v_clip.x || p.y < v_clip.y || p.x > v_clip.z || p.y > v_clip.w) discard;
+    vec4 c = v_color;
+    c.rgb *= c.a;
+    o_color = texture(u_texture, v_texCoord) * c;
+}
+)";
+
+struct Program {
+    GLuint id = 0;
+    GLint viewProjection = -1, time = -1, anim = -1, cameraPosition = -1, fogColor = -1, fogRange = -1, toLight = -1,
+          lightColor = -1, ambientSky = -1, ambientGround = -1, emission = -1, fromColor = -1, toColor = -1,
+          texture = -1, screen = -1;
+};
+
+struct CachedTexture {
+    std::weak_ptr<const void> owner;
+    GLuint id = 0;
+    uint64_t version = 0;
+    int width = 0, height = 0;
+};
+
+GLuint Compile(GLenum type, const std::string& source, std::string* error) {
+    GLuint s = CreateShader(type);
+    const char* text = source.c_str();
+    ShaderSource(s, 1, &text, nullptr);
+    CompileShader(s);
+    GLint ok = 0;
+    GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        GetShaderInfoLog(s, sizeof(log) - 1, nullptr, log);
+        if (error) *error = std::string("shader did not compile: ") + log;
+        DeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint Link(const std::string& header, const char* vertex, const char* fragment, std::string* error) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, header + vertex, error);
+    if (!vs) return 0;
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, header + fragment, error);
+    if (!fs) {
+        DeleteShader(vs);
+        return 0;
+    }
+    GLuint p = CreateProgram();
+    AttachShader(p, vs);
+    AttachShader(p, fs);
+    LinkProgram(p);
+    DeleteShader(vs);
+    DeleteShader(fs);
+    GLint ok = 0;
+    GetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        GetProgramInfoLog(p, sizeof(log) - 1, nullptr, log);
+        if (error) *error = std::string("shader did not link: ") + log;
+        DeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+void FillLocations(Program& p) {
+    p.viewProjection = GetUniformLocation(p.id, "u_viewProjection");
+    p.time = GetUniformLocation(p.id, "u_time");
+    p.anim = GetUniformLocation(p.id, "u_anim");
+    p.cameraPosition = GetUniformLocation(p.id, "u_cameraPosition");
+    p.fogColor = GetUniformLocation(p.id, "u_fogColor");
+    p.fogRange = GetUniformLocation(p.id, "u_fogRange");
+    p.toLight = GetUniformLocation(p.id, "u_toLight");
+    p.lightColor = GetUniformLocation(p.id, "u_lightColor");
+    p.ambientSky = GetUniformLocation(p.id, "u_ambientSky");
+    p.ambientGround = GetUniformLocation(p.id, "u_ambientGround");
+    p.emission = GetUniformLocation(p.id, "u_emission");
+    p.fromColor = GetUniformLocation(p.id, "u_fromColor");
+    p.toColor = GetUniformLocation(p.id, "u_toColor");
+    p.texture = GetUniformLocation(p.id, "u_texture");
+    p.screen = GetUniformLocation(p.id, "u_screen");
+}
+
+void SetColor4(GLint loc, const Color& c) {
+    if (loc >= 0) Uniform4f(loc, c.r, c.g, c.b, c.a);
+}
+void SetColor3(GLint loc, const Color& c, float k = 1.0f) {
+    if (loc >= 0) Uniform3f(loc, c.r * k, c.g * k, c.b * k);
+}
+
+}  // namespace
+
+struct GLRenderer::Impl {
+    bool gles = false;
+    std::string header;
+    std::map<unsigned, Program> programs;
+    Program overlay;
+    GLuint sceneVao = 0, sceneVbo = 0, sceneIbo = 0;
+    GLuint overlayVao = 0, overlayVbo = 0;
+    GLuint referenceVao = 0, referenceVbo = 0, referenceIbo = 0;
+    int referenceIndices = 0;
+    GLuint fbo = 0, colorTexture = 0, depthBuffer = 0;
+    int fboWidth = 0, fboHeight = 0;
+    bool hasFrame = false;
+    GLuint whiteTexture = 0;
+    std::unordered_map<const void*, CachedTexture> textures;
+    std::vector<uint8_t> scratch;
+
+    ~Impl() {
+        for (auto& [variant, p] : programs) DeleteProgram(p.id);
+        if (overlay.id) DeleteProgram(overlay.id);
+        GLuint vaos[] = {sceneVao, overlayVao, referenceVao};
+        DeleteVertexArrays(3, vaos);
+        GLuint buffers[] = {sceneVbo, sceneIbo, overlayVbo, referenceVbo, referenceIbo};
+        DeleteBuffers(5, buffers);
+        for (auto& [key, t] : textures) DeleteTextures(1, &t.id);
+        DeleteTextures(1, &whiteTexture);
+        ReleaseTarget();
+    }
+
+    void ReleaseTarget() {
+        if (fbo) DeleteFramebuffers(1, &fbo);
+        if (colorTexture) DeleteTextures(1, &colorTexture);
+        if (depthBuffer) DeleteRenderbuffers(1, &depthBuffer);
+        fbo = colorTexture = depthBuffer = 0;
+        fboWidth = fboHeight = 0;
+    }
+
+    bool EnsureTarget(int w, int h) {
+        if (fbo && w == fboWidth && h == fboHeight) return true;
+        ReleaseTarget();
+        GenTextures(1, &colorTexture);
+        BindTexture(GL_TEXTURE_2D, colorTexture);
+        TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        GenRenderbuffers(1, &depthBuffer);
+        BindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+        RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        GenFramebuffers(1, &fbo);
+        BindFramebuffer(GL_FRAMEBUFFER, fbo);
+        FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture, 0);
+        FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+        if (CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log::Error("renderer: the offscreen framebuffer is incomplete");
+            ReleaseTarget();
+            return false;
+        }
+        fboWidth = w;
+        fboHeight = h;
+        return true;
+    }
+
+    Program* SceneProgram(unsigned variant) {
+        auto it = programs.find(variant);
+        if (it != programs.end()) return it->second.id ? &it->second : nullptr;
+        std::string defines = header;
+        if (variant & kLit) defines += "#define LIT\n";
+        if (variant & kTexture) defines += "#define TEXTURE\n";
+        if (variant & kGradient) defines += "#define GRADIENT\n";
+        if (variant & kAnim) defines += "#define ANIM\n";
+        if (variant & kFog) defines += "#define FOG\n";
+        if (variant & kAdditive) defines += "#define ADDITIVE\n";
+        std::string error;
+        Program p;
+        p.id = Link(defines, kSceneVertex, kSceneFragment, &error);
+        if (!p.id) Log::Error("renderer: " + error);
+        FillLocations(p);
+        return programs.emplace(variant, p).first->second.id ? &programs[variant] : nullptr;
+    }
+
+    // Uploads a picture when it is new or newer; returns the texture to bind.
+    GLuint Texture(const TextureView& view) {
+        if (!view.valid()) return whiteTexture;
+        CachedTexture& t = textures[view.key()];
+        bool fresh = t.id == 0 || t.owner.expired();
+        if (fresh) {
+            if (t.id == 0) GenTextures(1, &t.id);
+            t.owner = view.owner;
+            t.version = 0;
+            t.width = t.height = 0;
+        }
+        BindTexture(GL_TEXTURE_2D, t.id);
+        if (t.version == view.version && !fresh) return t.id;
+        // Premultiplied on the way in, so filtering never drags dark fringes in from clear pixels.
+        const size_t n = static_cast<size_t>(view.width) * static_cast<size_t>(view.height) * 4;
+        scratch.resize(n);
+        for (size_t i = 0; i < n; i += 4) {
+            const unsigned a = view.pixels[i + 3];
+            scratch[i] = static_cast<uint8_t>((view.pixels[i] * a + 127) / 255);
+            scratch[i + 1] = static_cast<uint8_t>((view.pixels[i + 1] * a + 127) / 255);
+            scratch[i + 2] = static_cast<uint8_t>((view.pixels[i + 2] * a + 127) / 255);
+            scratch[i + 3] = static_cast<uint8_t>(a);
+        }
+        PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (t.width == view.width && t.height == view.height) {
+            TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, view.width, view.height, GL_RGBA, GL_UNSIGNED_BYTE, scratch.data());
+        } else {
+            TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, view.width, view.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, scratch.data());
+        }
+        const bool mip = view.repeat && view.linearFilter;
+        if (mip) GenerateMipmap(GL_TEXTURE_2D);
+        const GLint mag = view.linearFilter ? GL_LINEAR : GL_NEAREST;
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_LINEAR : mag);
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+        const GLint wrap = view.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        t.version = view.version;
+        t.width = view.width;
+        t.height = view.height;
+        return t.id;
+    }
+
+    void ForgetDeadTextures() {
+        for (auto it = textures.begin(); it != textures.end();) {
+            if (it->second.owner.expired()) {
+                DeleteTextures(1, &it->second.id);
+                it = textures.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    static void SceneAttributes() {
+        const GLsizei stride = sizeof(SceneVertex);
+        EnableVertexAttribArray(0);
+        VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(SceneVertex, position)));
+        EnableVertexAttribArray(1);
+        VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(SceneVertex, normal)));
+        EnableVertexAttribArray(2);
+        VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(SceneVertex, uv)));
+        EnableVertexAttribArray(3);
+        VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(SceneVertex, color)));
+        EnableVertexAttribArray(4);
+        VertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(SceneVertex, animPhase)));
+    }
+
+    void SetFrameUniforms(Program& p, const RenderFrameData& frame, const CameraView& view) {
+        const RenderSettings& s = frame.settings;
+        if (p.viewProjection >= 0) UniformMatrix4fv(p.viewProjection, 1, GL_FALSE, &view.viewProjection[0][0]);
+        if (p.time >= 0) Uniform1f(p.time, frame.time);
+        if (p.cameraPosition >= 0) Uniform3f(p.cameraPosition, view.position.x, view.position.y, view.position.z);
+        SetColor3(p.fogColor, s.fogColor);
+        if (p.fogRange >= 0) {
+            float end = s.fogEndDistance;
+            if (std::fabs(end - s.fogStartDistance) < 1e-4f) end = s.fogStartDistance + 1e-4f;
+            Uniform2f(p.fogRange, s.fogStartDistance, end);
+        }
+        Vector3 toLight = -Normalized(s.sun.direction);
+        if (p.toLight >= 0) Uniform3f(p.toLight, toLight.x, toLight.y, toLight.z);
+        SetColor3(p.lightColor, s.sun.color, s.sun.intensity);
+        SetColor3(p.ambientSky, s.ambientSkyColor, s.ambientIntensity);
+        SetColor3(p.ambientGround, s.ambientGroundColor, s.ambientIntensity);
+        if (p.texture >= 0) Uniform1i(p.texture, 0);
+    }
+};
+
+GLRenderer::GLRenderer() : m_impl(std::make_unique<Impl>()) {}
+
+GLRenderer::~GLRenderer() = default;
+
+std::unique_ptr<GLRenderer> GLRenderer::Create(ProcLoader loader, bool gles, std::string* error) {
+    std::string missing;
+    if (!gl::Load(loader, &missing)) {
+        if (error) *error = "OpenGL function " + missing + " is missing";
+        return nullptr;
+    }
+    std::unique_ptr<GLRenderer> r(new GLRenderer());
+    Impl& d = *r->m_impl;
+    d.gles = gles;
+    d.header = gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+    d.overlay.id = Link(d.header, kOverlayVertex, kOverlayFragment, error);
+    if (!d.overlay.id) return nullptr;
+    FillLocations(d.overlay);
+    // The plainest look must build, or nothing will.
+    if (!d.SceneProgram(kLit | kFog)) {
+        if (error) *error = "the scene shader did not build (see the log)";
+        return nullptr;
+    }
+
+    GenVertexArrays(1, &d.sceneVao);
+    GenBuffers(1, &d.sceneVbo);
+    GenBuffers(1, &d.sceneIbo);
+    BindVertexArray(d.sceneVao);
+    BindBuffer(GL_ARRAY_BUFFER, d.sceneVbo);
+    BindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.sceneIbo);
+    Impl::SceneAttributes();
+
+    GenVertexArrays(1, &d.overlayVao);
+    GenBuffers(1, &d.overlayVbo);
+    BindVertexArray(d.overlayVao);
+    BindBuffer(GL_ARRAY_BUFFER, d.overlayVbo);
+    const GLsizei stride = sizeof(OverlayVertex);
+    EnableVertexAttribArray(0);
+    VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(OverlayVertex, position)));
+    EnableVertexAttribArray(1);
+    VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(OverlayVertex, texCoord)));
+    EnableVertexAttribArray(2);
+    VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(OverlayVertex, color)));
+    EnableVertexAttribArray(3);
+    VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(OverlayVertex, clip)));
+    BindVertexArray(0);
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    GenTextures(1, &d.whiteTexture);
+    BindTexture(GL_TEXTURE_2D, d.whiteTexture);
+    TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    GLenum err = GetError();
+    if (err != GL_NO_ERROR) {
+        if (error) *error = "OpenGL error " + std::to_string(err) + " while setting up";
+        return nullptr;
+    }
+    return r;
+}
+
+std::string GLRenderer::DeviceInfo() const {
+    auto text = [](GLenum what) {
+        const GLubyte* s = GetString(what);
+        return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
+    };
+    return text(GL_RENDERER) + " / " + text(GL_VERSION);
+}
+
+void GLRenderer::Render(Engine& engine) {
+    m_builder.Build(engine, m_drawing, m_frame);
+    m_stats = CountFrame(m_frame, m_stats.frames + 1);
+    if (!m_drawing) return;
+    Impl& d = *m_impl;
+    const RenderFrameData& f = m_frame;
+    if (f.width <= 0 || f.height <= 0 || !d.EnsureTarget(f.width, f.height)) return;
+    d.ForgetDeadTextures();
+
+    BindFramebuffer(GL_FRAMEBUFFER, d.fbo);
+    Viewport(0, 0, f.width, f.height);
+    Disable(GL_SCISSOR_TEST);
+    ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    DepthMask(GL_TRUE);
+    const Color bg = f.cameras.empty() ? Color::Black() : f.cameras.front().camera.background;
+    ClearColor(bg.r, bg.g, bg.b, 1.0f);
+    Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    BindVertexArray(d.sceneVao);
+    BindBuffer(GL_ARRAY_BUFFER, d.sceneVbo);
+    BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(f.vertices.size() * sizeof(SceneVertex)), f.vertices.data(),
+               GL_STREAM_DRAW);
+    BindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.sceneIbo);
+    BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(f.indices.size() * sizeof(uint32_t)), f.indices.data(),
+               GL_STREAM_DRAW);
+    FrontFace(GL_CW);  // the engine's camera mirrors z, so outward faces wind clockwise on screen
+    ActiveTexture(GL_TEXTURE0);
+
+    for (const CameraFrame& cam : f.cameras) {
+        const Rect& vp = cam.camera.viewport;
+        Viewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width), static_cast<GLsizei>(vp.height));
+        if (!cam.camera.clearColor) {
+            Enable(GL_SCISSOR_TEST);
+            Scissor(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width), static_cast<GLsizei>(vp.height));
+            DepthMask(GL_TRUE);
+            Clear(GL_DEPTH_BUFFER_BIT);
+            Disable(GL_SCISSOR_TEST);
+        }
+        Enable(GL_DEPTH_TEST);
+        DepthFunc(GL_LEQUAL);
+        std::map<unsigned, bool> primed;
+        for (const SceneBatch& b : cam.batches) {
+            const BatchLook& look = b.look;
+            unsigned variant = 0;
+            if (IsLit(look.shader)) variant |= kLit;
+            if (look.texture.valid()) variant |= kTexture;
+            if (look.gradient) variant |= kGradient;
+            if (look.animLength > 0.0f && look.animHeight != 0.0f) variant |= kAnim;
+            if (f.settings.fog) variant |= kFog;
+            if (look.shader == ShaderKind::Additive) variant |= kAdditive;
+            Program* p = d.SceneProgram(variant);
+            if (!p) continue;
+            UseProgram(p->id);
+            if (!primed[variant]) {
+                d.SetFrameUniforms(*p, f, cam.camera);
+                primed[variant] = true;
+            }
+            if (p->anim >= 0) Uniform2f(p->anim, std::max(1e-3f, look.animLength), look.animHeight);
+            if (p->emission >= 0) Uniform1f(p->emission, look.emission);
+            SetColor4(p->fromColor, look.fromColor);
+            SetColor4(p->toColor, look.toColor);
+            BindTexture(GL_TEXTURE_2D, d.Texture(look.texture));
+
+            const bool opaque = b.pass == RenderPass::Opaque;
+            if (look.doubleSided) {
+                Disable(GL_CULL_FACE);
+            } else {
+                Enable(GL_CULL_FACE);
+                CullFace(GL_BACK);
+            }
+            DepthMask(opaque ? GL_TRUE : GL_FALSE);
+            if (opaque) {
+                Disable(GL_BLEND);
+            } else {
+                Enable(GL_BLEND);
+                if (look.shader == ShaderKind::Additive)
+                    BlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+                else
+                    BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            }
+            if (b.pass == RenderPass::Shadow) {
+                Enable(GL_POLYGON_OFFSET_FILL);
+                PolygonOffset(-1.0f, -1.0f);
+            }
+            DrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
+                         reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(uint32_t)));
+            if (b.pass == RenderPass::Shadow) Disable(GL_POLYGON_OFFSET_FILL);
+        }
+    }
+
+    // The overlay, over everything, in the order it was added.
+    Viewport(0, 0, f.width, f.height);
+    Disable(GL_DEPTH_TEST);
+    Disable(GL_CULL_FACE);
+    DepthMask(GL_FALSE);
+    Enable(GL_BLEND);
+    BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const QuadBatch& ui = f.overlay;
+    if (!ui.empty()) {
+        UseProgram(d.overlay.id);
+        if (d.overlay.screen >= 0) Uniform2f(d.overlay.screen, static_cast<float>(f.width), static_cast<float>(f.height));
+        if (d.overlay.texture >= 0) Uniform1i(d.overlay.texture, 0);
+        BindVertexArray(d.overlayVao);
+        BindBuffer(GL_ARRAY_BUFFER, d.overlayVbo);
+        BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui.vertices().size() * sizeof(OverlayVertex)),
+                   ui.vertices().data(), GL_STREAM_DRAW);
+        for (const OverlayBatch& b : ui.batches()) {
+            BindTexture(GL_TEXTURE_2D, d.Texture(b.texture));
+            DrawArrays(GL_TRIANGLES, static_cast<GLint>(b.firstVertex), static_cast<GLsizei>(b.vertexCount));
+        }
+    }
+    Disable(GL_BLEND);
+    DepthMask(GL_TRUE);
+    BindVertexArray(0);
+    BindFramebuffer(GL_FRAMEBUFFER, 0);
+    d.hasFrame = true;
+}
+
+bool GLRenderer::ReadPixels(RgbaImage& out) {
+    Impl& d = *m_impl;
+    if (!d.hasFrame || !d.fbo) return false;
+    out.width = d.fboWidth;
+    out.height = d.fboHeight;
+    const size_t row = static_cast<size_t>(out.width) * 4;
+    std::vector<uint8_t> flipped(row * static_cast<size_t>(out.height));
+    BindFramebuffer(GL_FRAMEBUFFER, d.fbo);
+    PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl::ReadPixels(0, 0, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+    BindFramebuffer(GL_FRAMEBUFFER, 0);
+    // GL rows run bottom-up; pictures here run top-down.
+    out.pixels.resize(flipped.size());
+    for (int y = 0; y < out.height; ++y)
+        std::copy_n(flipped.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(out.height - 1 - y)), row,
+                    out.pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(y)));
+    for (size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = 255;
+    return true;
+}
+
+void GLRenderer::Present(int drawableWidth, int drawableHeight, const Rect& viewport) {
+    Impl& d = *m_impl;
+    BindFramebuffer(GL_FRAMEBUFFER, 0);
+    Viewport(0, 0, drawableWidth, drawableHeight);
+    Disable(GL_SCISSOR_TEST);
+    ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    Clear(GL_COLOR_BUFFER_BIT);
+    if (!d.hasFrame || !d.fbo) return;
+    BindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
+    BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const GLint x0 = static_cast<GLint>(viewport.x), y0 = static_cast<GLint>(viewport.y);
+    const GLint x1 = static_cast<GLint>(viewport.x + viewport.width), y1 = static_cast<GLint>(viewport.y + viewport.height);
+    const bool sameSize = x1 - x0 == d.fboWidth && y1 - y0 == d.fboHeight;
+    BlitFramebuffer(0, 0, d.fboWidth, d.fboHeight, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+    BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GLRenderer::Finish() { gl::Finish(); }
+
+void GLRenderer::CaptureReference(Engine& engine) {
+    Impl& d = *m_impl;
+    RenderFrameData frame;
+    FrameBuilder builder;
+    builder.Build(engine, true, frame);
+    if (!d.referenceVao) {
+        GenVertexArrays(1, &d.referenceVao);
+        GenBuffers(1, &d.referenceVbo);
+        GenBuffers(1, &d.referenceIbo);
+    }
+    BindVertexArray(d.referenceVao);
+    BindBuffer(GL_ARRAY_BUFFER, d.referenceVbo);
+    BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame.vertices.size() * sizeof(SceneVertex)), frame.vertices.data(),
+               GL_STATIC_DRAW);
+    BindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.referenceIbo);
+    BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame.indices.size() * sizeof(uint32_t)), frame.indices.data(),
+               GL_STATIC_DRAW);
+    Impl::SceneAttributes();
+    BindVertexArray(0);
+    d.referenceIndices = static_cast<int>(frame.indices.size());
+    // The reference draws from the same viewpoint as the scene.
+    m_frame.cameras = frame.cameras;
+    m_frame.settings = frame.settings;
+    m_frame.width = frame.width;
+    m_frame.height = frame.height;
+}
+
+void GLRenderer::DrawReference() {
+    Impl& d = *m_impl;
+    const RenderFrameData& f = m_frame;
+    if (f.cameras.empty() || !d.EnsureTarget(f.width, f.height)) return;
+    BindFramebuffer(GL_FRAMEBUFFER, d.fbo);
+    Viewport(0, 0, f.width, f.height);
+    DepthMask(GL_TRUE);
+    const Color bg = f.cameras.front().camera.background;
+    ClearColor(bg.r, bg.g, bg.b, 1.0f);
+    Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Enable(GL_DEPTH_TEST);
+    DepthFunc(GL_LEQUAL);
+    Enable(GL_CULL_FACE);
+    CullFace(GL_BACK);
+    FrontFace(GL_CW);
+    Disable(GL_BLEND);
+    Program* p = d.SceneProgram(kLit | (f.settings.fog ? kFog : 0u));
+    if (!p) return;
+    UseProgram(p->id);
+    d.SetFrameUniforms(*p, f, f.cameras.front().camera);
+    if (p->emission >= 0) Uniform1f(p->emission, 0.0f);
+    BindVertexArray(d.referenceVao);
+    DrawElements(GL_TRIANGLES, d.referenceIndices, GL_UNSIGNED_INT, nullptr);
+    BindVertexArray(0);
+    BindFramebuffer(GL_FRAMEBUFFER, 0);
+    d.hasFrame = true;
+}
+
+int GLRenderer::referenceTriangles() const { return m_impl->referenceIndices / 3; }
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+// The OpenGL renderer: draws the gathered frame into an offscreen framebuffer the size of the engine's screen
+// (so screenshots and letterboxing need no special case), then copies it to the window. Shaders are GLSL 330
+// core written within GLSL ES 3.00, so a mobile build swaps the version line and nothing else.
+//
+// Per pixel: the directional light with a sky/ground ambient, linear distance fog, the material's colour,
+// gradient and picture. Opaque batches first (one draw call per look), blob shadows, transparent objects far
+// to near, particles, world labels, then the 2D overlay.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/app/Application.h"
+#include "platform/render/Renderer.h"
+
+namespace engine {
+
+class GLRenderer : public IRenderer {
+public:
+    using ProcLoader = void* (*)(const char* name);
+
+    // Needs a current OpenGL 3.3 core or GLES 3.0 context; `loader` finds GL functions (SDL_GL_GetProcAddress).
+    // Null with the reason when a function is missing or a shader does not compile.
+    static std::unique_ptr<GLRenderer> Create(ProcLoader loader, bool gles, std::string* error);
+    ~GLRenderer() override;
+
+    const char* name() const override { return "opengl"; }
+    void Render(Engine& engine) override;
+    const RenderStats& stats() const override { return m_stats; }
+    // The last drawn frame, top row first, opaque.
+    bool ReadPixels(RgbaImage& out) override;
+
+    // Copies the last frame onto the window's framebuffer, scaled into `viewport` (drawable pixels, origin
+    // bottom left), with black bars around it.
+    void Present(int drawableWidth, int drawableHeight, const Rect& viewport);
+    // Off: frames are gathered and counted but not drawn (a screenshot run skipping to its moment).
+    void SetDrawing(bool drawing) { m_drawing = drawing; }
+    bool drawing() const { return m_drawing; }
+    // Waits until the GPU has finished the frame (benchmarks).
+    void Finish();
+    // "renderer name / GL version".
+    std::string DeviceInfo() const;
+    // A bare reference for benchmarks: CaptureReference keeps the scene's current triangles in fixed GPU
+    // buffers; DrawReference draws them in one call with one lit look, with nothing else.
+    void CaptureReference(Engine& engine);
+    void DrawReference();
+    int referenceTriangles() const;
+
+private:
+    GLRenderer();
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    FrameBuilder m_builder;
+    RenderFrameData m_frame;
+    RenderStats m_stats;
+    bool m_drawing = true;
+};
+
+}  // namespace engine

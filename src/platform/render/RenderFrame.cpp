@@ -1,0 +1,411 @@
+#include "platform/render/RenderFrame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "platform/engine/Engine.h"
+#include "platform/render/Camera.h"
+#include "platform/render/GlyphAtlas.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/RenderWorld.h"
+#include "platform/render/WorldLabel.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/Font.h"
+
+namespace engine {
+
+namespace {
+
+// Blob shadows sit this far above the ground so they do not fight it for depth.
+constexpr float kShadowLift = 0.02f;
+
+auto LookKey(const BatchLook& l) {
+    return std::make_tuple(static_cast<int>(l.shader), l.doubleSided, l.texture.key(), l.gradient, l.fromColor.r,
+                           l.fromColor.g, l.fromColor.b, l.fromColor.a, l.toColor.r, l.toColor.g, l.toColor.b,
+                           l.toColor.a, l.animLength, l.animHeight, l.emission);
+}
+
+BatchLook Resolve(const Material& m, const MaterialPropertyBlock* block) {
+    BatchLook look;
+    look.shader = m.shader;
+    look.doubleSided = m.doubleSided;
+    if (m.mainTexture) look.texture = TextureView::Of(m.mainTexture);
+    const PropertySet& own = m.properties();
+    bool hasFrom = own.HasColor(MaterialProperty::FromColor) || (block && block->HasColor(MaterialProperty::FromColor));
+    bool hasTo = own.HasColor(MaterialProperty::ToColor) || (block && block->HasColor(MaterialProperty::ToColor));
+    if (hasFrom && hasTo) {
+        look.gradient = true;
+        look.fromColor = EffectiveColor(m, block, MaterialProperty::FromColor);
+        look.toColor = EffectiveColor(m, block, MaterialProperty::ToColor);
+    }
+    look.animLength = std::max(0.0f, EffectiveFloat(m, block, MaterialProperty::AnimLen, 0.0f));
+    look.animHeight = look.animLength > 0.0f ? EffectiveFloat(m, block, MaterialProperty::AnimHeight, 0.1f) : 0.0f;
+    look.emission = Mathf::Clamp01(EffectiveFloat(m, block, MaterialProperty::Emission, 0.0f));
+    return look;
+}
+
+Color Mul(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+}  // namespace
+
+bool BatchLook::SameAs(const BatchLook& o) const { return LookKey(*this) == LookKey(o); }
+
+bool BoxInFrustum(const Matrix4& m, const Vector3& c, const Vector3& e) {
+    // The six clip planes straight from the matrix rows (left, right, bottom, top, near, far).
+    auto row = [&](int i) { return Vector4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+    const Vector4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    const Vector4 planes[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+    for (const Vector4& p : planes) {
+        Vector3 n(p);
+        float distance = glm::dot(n, c) + p.w;
+        float reach = glm::dot(glm::abs(n), e);
+        if (distance + reach < 0.0f) return false;
+    }
+    return true;
+}
+
+std::shared_ptr<const Texture2D> FrameBuilder::SoftDisc() {
+    static std::shared_ptr<const Texture2D> disc = [] {
+        const int size = 64;
+        auto t = std::make_shared<Texture2D>(size, size, "SoftDisc");
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                float dx = (static_cast<float>(x) + 0.5f) / size * 2.0f - 1.0f;
+                float dy = (static_cast<float>(y) + 0.5f) / size * 2.0f - 1.0f;
+                float r = std::sqrt(dx * dx + dy * dy);
+                float k = Mathf::Clamp01(1.0f - r);
+                // Smooth shoulder: dense in the middle, fading to nothing at the rim.
+                float a = k * k * (3.0f - 2.0f * k);
+                t->SetPixel(x, y, 255, 255, 255, static_cast<uint8_t>(std::lround(a * 255.0f)));
+            }
+        }
+        t->MarkChanged();
+        return std::shared_ptr<const Texture2D>(t);
+    }();
+    return disc;
+}
+
+void FrameBuilder::Build(Engine& engine, bool withGeometry, RenderFrameData& out) {
+    m_withGeometry = withGeometry;
+    out.width = engine.screenWidth();
+    out.height = engine.screenHeight();
+    out.time = static_cast<float>(engine.time().time);
+    out.settings = RenderSettings::Get();
+    out.vertices.clear();
+    out.indices.clear();
+    out.cameras.clear();
+    m_indexCursor = 0;
+    m_skinnedUsed = 0;
+
+    GlyphAtlas& atlas = GlyphAtlas::Shared();
+    atlas.BeginFrame();
+
+    RenderWorld* world = RenderWorld::Find();
+    std::vector<Camera*> cameras = Camera::allCameras();
+    for (size_t i = 0; i < cameras.size(); ++i) BuildCamera(*cameras[i], i == 0, world, out);
+
+    out.overlay.Begin(out.width, out.height);
+    out.overlay.SetAtlas(&atlas);
+    if (world) world->DrawOverlays(out.overlay);
+
+    // Letters added while building: every batch that uses the atlas draws its final state.
+    const TextureView finalAtlas = atlas.texture();
+    for (CameraFrame& f : out.cameras)
+        for (SceneBatch& b : f.batches)
+            if (b.look.texture.key() == finalAtlas.key()) b.look.texture = finalAtlas;
+    out.overlay.RefreshTexture(finalAtlas);
+}
+
+void FrameBuilder::BuildCamera(const Camera& camera, bool first, RenderWorld* world, RenderFrameData& out) {
+    out.cameras.emplace_back();
+    CameraFrame& frame = out.cameras.back();
+    CameraView& view = frame.camera;
+    view.view = camera.worldToCameraMatrix();
+    view.projection = camera.projectionMatrix();
+    view.viewProjection = view.projection * view.view;
+    const Transform& t = camera.transform();
+    view.position = t.position();
+    Quaternion q = t.rotation();
+    view.right = q * Vector3(1, 0, 0);
+    view.up = q * Vector3(0, 1, 0);
+    view.forward = q * Vector3(0, 0, 1);
+    view.viewport = camera.pixelRect();
+    view.background = camera.backgroundColor;
+    view.clearColor = first;
+    if (!world) return;
+
+    m_opaque.clear();
+    m_transparent.clear();
+    std::vector<const Renderer*> casters;
+    for (const Renderer* r : world->renderers()) {
+        if (!r->isActiveAndEnabled() || r->IsDestroyRequested()) continue;
+        const Mesh* mesh = r->sourceMesh();
+        if (!mesh || mesh->indices.empty() || r->materialCount() == 0) continue;
+        Bounds b = r->bounds();
+        if (!BoxInFrustum(view.viewProjection, b.center, b.extents())) {
+            ++frame.renderersCulled;
+            continue;
+        }
+        ++frame.renderersDrawn;
+        if (r->castBlobShadow) casters.push_back(r);
+        const float distance = glm::length(b.center - view.position);
+        const int submeshes = mesh->subMeshCount();
+        for (int slot = 0; slot < r->materialCount(); ++slot) {
+            MaterialPtr m = r->GetSharedMaterial(slot);
+            if (!m) continue;
+            const int sub = std::min(slot, submeshes - 1);
+            if (mesh->GetSubMesh(sub).indexCount == 0) continue;
+            Item item{r, m.get(), r->propertyBlock(), sub, distance, Resolve(*m, r->propertyBlock())};
+            (IsTransparent(m->shader) ? m_transparent : m_opaque).push_back(item);
+        }
+    }
+
+    // Opaque: one batch per look; near to far inside it so hidden pixels fail the depth test early.
+    std::stable_sort(m_opaque.begin(), m_opaque.end(), [](const Item& a, const Item& b) {
+        auto ka = LookKey(a.look), kb = LookKey(b.look);
+        if (ka != kb) return ka < kb;
+        return a.distance < b.distance;
+    });
+    for (size_t i = 0; i < m_opaque.size();) {
+        const uint32_t first = m_indexCursor;
+        size_t j = i;
+        while (j < m_opaque.size() && m_opaque[j].look.SameAs(m_opaque[i].look)) EmitItem(m_opaque[j++], out, frame);
+        CloseBatch(frame, RenderPass::Opaque, m_opaque[i].look, first, static_cast<int>(j - i), out);
+        i = j;
+    }
+
+    AddShadows(casters, out, frame);
+
+    // Transparent: far to near, merging neighbours that look the same.
+    std::stable_sort(m_transparent.begin(), m_transparent.end(),
+                     [](const Item& a, const Item& b) { return a.distance > b.distance; });
+    for (size_t i = 0; i < m_transparent.size();) {
+        const uint32_t first = m_indexCursor;
+        size_t j = i;
+        while (j < m_transparent.size() && m_transparent[j].look.SameAs(m_transparent[i].look))
+            EmitItem(m_transparent[j++], out, frame);
+        CloseBatch(frame, RenderPass::Transparent, m_transparent[i].look, first, static_cast<int>(j - i), out);
+        i = j;
+    }
+
+    AddParticles(*world, out, frame);
+    AddLabels(*world, out, frame);
+}
+
+void FrameBuilder::CloseBatch(CameraFrame& frame, RenderPass pass, const BatchLook& look, uint32_t firstIndex,
+                              int objects, RenderFrameData&) {
+    if (m_indexCursor <= firstIndex) return;
+    SceneBatch b;
+    b.pass = pass;
+    b.look = look;
+    b.firstIndex = firstIndex;
+    b.indexCount = m_indexCursor - firstIndex;
+    b.objects = objects;
+    frame.triangles += static_cast<int>(b.indexCount / 3);
+    frame.batches.push_back(b);
+}
+
+const std::vector<Vector3>* FrameBuilder::SkinnedPositions(const Renderer& r, std::vector<Vector3>** normals) {
+    for (size_t i = 0; i < m_skinnedUsed; ++i) {
+        if (m_skinned[i].renderer == &r) {
+            *normals = &m_skinned[i].normals;
+            return &m_skinned[i].positions;
+        }
+    }
+    if (m_skinnedUsed == m_skinned.size()) m_skinned.emplace_back();
+    Skinned& s = m_skinned[m_skinnedUsed++];
+    s.renderer = &r;
+    static_cast<const SkinnedMeshRenderer&>(r).SkinWorld(s.positions, &s.normals);
+    *normals = &s.normals;
+    return &s.positions;
+}
+
+void FrameBuilder::EmitItem(const Item& item, RenderFrameData& out, CameraFrame&) {
+    const Mesh& mesh = *item.renderer->sourceMesh();
+    const SubMesh sm = mesh.GetSubMesh(item.submesh);
+    if (!m_withGeometry) {
+        m_indexCursor += sm.indexCount;
+        return;
+    }
+    const auto* skinnedRenderer = dynamic_cast<const SkinnedMeshRenderer*>(item.renderer);
+    const std::vector<Vector3>* worldPositions = nullptr;
+    std::vector<Vector3>* worldNormals = nullptr;
+    if (skinnedRenderer && mesh.isSkinned()) worldPositions = SkinnedPositions(*item.renderer, &worldNormals);
+    const Matrix4& m = item.renderer->transform().localToWorldMatrix();
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(m)));
+
+    const Color tint = EffectiveColor(*item.material, item.block, MaterialProperty::Color);
+    const float phase = EffectiveFloat(*item.material, item.block, MaterialProperty::AnimStart, 0.0f);
+    const bool hasNormals = mesh.normals.size() == mesh.positions.size();
+    const bool hasUvs = mesh.uvs.size() == mesh.positions.size();
+    const bool hasColors = mesh.colors.size() == mesh.positions.size();
+
+    m_remap.assign(mesh.positions.size(), -1);
+    const size_t end = std::min(mesh.indices.size(), static_cast<size_t>(sm.indexStart) + sm.indexCount);
+    for (size_t k = sm.indexStart; k < end; ++k) {
+        const uint32_t v = mesh.indices[k];
+        if (v >= mesh.positions.size()) {
+            out.indices.push_back(0);
+            continue;
+        }
+        int& mapped = m_remap[v];
+        if (mapped < 0) {
+            SceneVertex sv;
+            if (worldPositions) {
+                sv.position = (*worldPositions)[v];
+                sv.normal = worldNormals->size() == worldPositions->size() ? (*worldNormals)[v] : Vector3(0, 1, 0);
+            } else {
+                sv.position = Vector3(m * Vector4(mesh.positions[v], 1.0f));
+                sv.normal = hasNormals ? Normalized(normalMatrix * mesh.normals[v]) : Vector3(0, 1, 0);
+            }
+            sv.uv = hasUvs ? mesh.uvs[v] : Vector2(0.0f);
+            sv.color = hasColors ? Mul(mesh.colors[v], tint) : tint;
+            sv.animPhase = phase;
+            mapped = static_cast<int>(out.vertices.size());
+            out.vertices.push_back(sv);
+        }
+        out.indices.push_back(static_cast<uint32_t>(mapped));
+    }
+    m_indexCursor = static_cast<uint32_t>(out.indices.size());
+}
+
+void FrameBuilder::AddQuad(RenderFrameData& out, const Vector3 corners[4], const Vector3& normal, const Vector2 uvs[4],
+                           const Color& color) {
+    if (m_withGeometry) {
+        const uint32_t base = static_cast<uint32_t>(out.vertices.size());
+        for (int i = 0; i < 4; ++i) {
+            SceneVertex v;
+            v.position = corners[i];
+            v.normal = normal;
+            v.uv = uvs[i];
+            v.color = color;
+            out.vertices.push_back(v);
+        }
+        out.indices.insert(out.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    m_indexCursor += 6;
+}
+
+void FrameBuilder::AddShadows(const std::vector<const Renderer*>& casters, RenderFrameData& out, CameraFrame& frame) {
+    if (casters.empty()) return;
+    BatchLook look;
+    look.shader = ShaderKind::TransparentUnlit;
+    look.doubleSided = true;
+    look.texture = TextureView::Of(SoftDisc());
+    const uint32_t first = m_indexCursor;
+    const Vector2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (const Renderer* r : casters) {
+        Bounds b = r->bounds();
+        float radius = r->blobShadowRadius > 0.0f ? r->blobShadowRadius : std::max(b.extents().x, b.extents().z) * 0.9f;
+        Vector3 c = b.center;
+        c.y = (out.settings.groundHeight ? out.settings.groundHeight(c) : b.min().y) + kShadowLift;
+        const Vector3 corners[4] = {c + Vector3(-radius, 0, -radius), c + Vector3(-radius, 0, radius),
+                                    c + Vector3(radius, 0, radius), c + Vector3(radius, 0, -radius)};
+        AddQuad(out, corners, Vector3(0, 1, 0), uvs, Color(0, 0, 0, Mathf::Clamp01(r->blobShadowOpacity)));
+        ++frame.shadows;
+    }
+    CloseBatch(frame, RenderPass::Shadow, look, first, frame.shadows, out);
+}
+
+void FrameBuilder::AddParticles(RenderWorld& world, RenderFrameData& out, CameraFrame& frame) {
+    struct Sprite {
+        float distance;
+        Vector3 position;
+        float size;
+        Color color;
+    };
+    std::vector<Sprite> blended, added;
+    const CameraView& view = frame.camera;
+    for (const ParticleSystem* ps : world.particleSystems()) {
+        if (!ps->isActiveAndEnabled()) continue;
+        std::vector<Sprite>& into = ps->blend == ParticleBlend::Additive ? added : blended;
+        for (const Particle& p : ps->particles()) {
+            float size = ps->SizeOf(p);
+            Color c = ps->ColorOf(p);
+            if (size <= 0.0f || c.a <= 0.0f) continue;
+            Vector3 wp = ps->WorldPosition(p);
+            if (!BoxInFrustum(view.viewProjection, wp, Vector3(size * 0.5f))) continue;
+            into.push_back({glm::length(wp - view.position), wp, size, c});
+        }
+    }
+    auto farFirst = [](const Sprite& a, const Sprite& b) { return a.distance > b.distance; };
+    std::stable_sort(blended.begin(), blended.end(), farFirst);
+    const Vector2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    auto emit = [&](const std::vector<Sprite>& sprites, ShaderKind shader) {
+        if (sprites.empty()) return;
+        BatchLook look;
+        look.shader = shader;
+        look.doubleSided = true;
+        look.texture = TextureView::Of(SoftDisc());
+        const uint32_t first = m_indexCursor;
+        for (const Sprite& s : sprites) {
+            const Vector3 r = view.right * (s.size * 0.5f), u = view.up * (s.size * 0.5f);
+            const Vector3 corners[4] = {s.position - r - u, s.position - r + u, s.position + r + u, s.position + r - u};
+            AddQuad(out, corners, -view.forward, uvs, s.color);
+        }
+        frame.particles += static_cast<int>(sprites.size());
+        CloseBatch(frame, RenderPass::Particles, look, first, static_cast<int>(sprites.size()), out);
+    };
+    emit(blended, ShaderKind::TransparentUnlit);
+    emit(added, ShaderKind::Additive);
+}
+
+void FrameBuilder::AddLabels(RenderWorld& world, RenderFrameData& out, CameraFrame& frame) {
+    const CameraView& view = frame.camera;
+    GlyphAtlas& atlas = GlyphAtlas::Shared();
+    struct Visible {
+        float distance;
+        const WorldLabel* label;
+    };
+    std::vector<Visible> visible;
+    for (const WorldLabel* l : world.labels()) {
+        if (!l->isActiveAndEnabled() || l->text.empty() || l->size <= 0.0f) continue;
+        Vector3 c = l->transform().position();
+        float reach = std::max(l->Width(), l->size) * 0.5f;
+        if (!BoxInFrustum(view.viewProjection, c, Vector3(reach))) continue;
+        visible.push_back({glm::length(c - view.position), l});
+    }
+    if (visible.empty()) return;
+    std::stable_sort(visible.begin(), visible.end(), [](const Visible& a, const Visible& b) { return a.distance > b.distance; });
+
+    BatchLook look;
+    look.shader = ShaderKind::TransparentUnlit;
+    look.doubleSided = true;
+    look.texture = atlas.texture();
+    const uint32_t first = m_indexCursor;
+    const float atlasSize = static_cast<float>(atlas.size());
+    for (const Visible& v : visible) {
+        const WorldLabel& l = *v.label;
+        const int px = std::max(1, l.pixelSize);
+        const float line = atlas.LineHeight(l.fontStyle, px);
+        if (line <= 0.0f) continue;
+        const float width = atlas.MeasureWidth(l.text, l.fontStyle, px);
+        const float scale = l.size / line;
+        const Vector3 centre = l.transform().position();
+        const Vector3 right = l.faceCamera ? view.right : l.transform().right();
+        const Vector3 up = l.faceCamera ? view.up : l.transform().up();
+        // Pixel coordinates of the line box: x from its left edge, y down from its top edge.
+        auto at = [&](float x, float y) { return centre + right * ((x - width * 0.5f) * scale) + up * ((line * 0.5f - y) * scale); };
+        float pen = 0.0f;
+        for (char32_t cp : DecodeUtf8(l.text)) {
+            const Glyph& g = atlas.Get(l.fontStyle, px, cp);
+            if (g.visible) {
+                const float x0 = pen, x1 = pen + static_cast<float>(g.width), y1 = static_cast<float>(g.height);
+                const Vector3 corners[4] = {at(x0, y1), at(x0, 0.0f), at(x1, 0.0f), at(x1, y1)};
+                // The mesh shader reads pictures bottom-up; atlas rows run top-down.
+                const float s0 = static_cast<float>(g.x) / atlasSize, s1 = static_cast<float>(g.x + g.width) / atlasSize;
+                const float vTop = 1.0f - static_cast<float>(g.y) / atlasSize;
+                const float vBottom = 1.0f - static_cast<float>(g.y + g.height) / atlasSize;
+                const Vector2 uvs[4] = {{s0, vBottom}, {s0, vTop}, {s1, vTop}, {s1, vBottom}};
+                AddQuad(out, corners, -view.forward, uvs, l.color);
+            }
+            pen += g.advance;
+        }
+        ++frame.labels;
+    }
+    CloseBatch(frame, RenderPass::Labels, look, first, frame.labels, out);
+}
+
+}  // namespace engine

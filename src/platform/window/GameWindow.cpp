@@ -1,0 +1,235 @@
+#include "platform/window/GameWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/app/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/render/GLRenderer.h"
+#include "platform/render/Renderer.h"
+#include "platform/window/SdlInput.h"
+
+namespace engine {
+
+namespace {
+
+double Now() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+void* LoadGlFunction(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+SDL_GLContext TryContext(SDL_Window* window, bool gles) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
+    return SDL_GL_CreateContext(window);
+}
+
+}  // namespace
+
+std::unique_ptr<GameWindow> GameWindow::Open(const WindowSettings& settings, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return std::unique_ptr<GameWindow>();
+    };
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return fail(std::string("SDL video did not start: ") + SDL_GetError() +
+                    " (with no display, set SDL_VIDEODRIVER=offscreen)");
+
+    std::unique_ptr<GameWindow> w(new GameWindow());
+    w->m_settings = settings;
+    w->m_input = std::make_unique<SdlInputMapper>();
+
+    // The frame is drawn into an offscreen buffer with its own depth; the window only receives a copy.
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (settings.hidden) flags |= SDL_WINDOW_HIDDEN;
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    w->m_window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   std::max(1, settings.width), std::max(1, settings.height), flags);
+    if (!w->m_window) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return fail(std::string("cannot open the window: ") + SDL_GetError());
+    }
+    w->m_fullscreen = settings.fullscreen;
+
+    SDL_GLContext context = TryContext(w->m_window, false);
+    if (!context) {
+        std::string desktopError = SDL_GetError();
+        context = TryContext(w->m_window, true);
+        if (!context) return fail("no OpenGL 3.3 core or GLES 3.0 context: " + desktopError + "; " + SDL_GetError());
+        w->m_gles = true;
+    }
+    w->m_context = context;
+    SDL_GL_MakeCurrent(w->m_window, context);
+    w->m_vsync = settings.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    if (!settings.vsync) SDL_GL_SetSwapInterval(0);
+    // The offscreen driver's swap never waits, so it paces like a display without vsync.
+    if (SDL_GetCurrentVideoDriver() && std::string(SDL_GetCurrentVideoDriver()) == "offscreen") w->m_vsync = false;
+
+    std::string why;
+    w->m_renderer = GLRenderer::Create(&LoadGlFunction, w->m_gles, &why);
+    if (!w->m_renderer) return fail("the OpenGL renderer did not start: " + why);
+    Log::Info("window: " + std::string(w->videoDriver()) + ", " + w->m_renderer->DeviceInfo() +
+              (w->m_vsync ? ", vsync" : ", no vsync"));
+    w->UpdateGeometry(nullptr);
+    return w;
+}
+
+GameWindow::~GameWindow() {
+    // GL objects go while their context is still current.
+    m_renderer.reset();
+    if (m_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+    if (m_window) SDL_DestroyWindow(m_window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+const char* GameWindow::videoDriver() const {
+    const char* d = SDL_GetCurrentVideoDriver();
+    return d ? d : "?";
+}
+
+int GameWindow::drawableWidth() const { return m_input->geometry().drawableWidth; }
+int GameWindow::drawableHeight() const { return m_input->geometry().drawableHeight; }
+Rect GameWindow::viewport() const { return m_input->geometry().viewport; }
+
+void GameWindow::UpdateGeometry(Engine* engine) {
+    WindowGeometry g;
+    SDL_GetWindowSize(m_window, &g.windowWidth, &g.windowHeight);
+    SDL_GL_GetDrawableSize(m_window, &g.drawableWidth, &g.drawableHeight);
+    if (m_settings.aspect > 0.0f)
+        g.viewport = LetterboxViewport(g.drawableWidth, g.drawableHeight, m_settings.aspect);
+    else
+        g.viewport = {0.0f, 0.0f, static_cast<float>(g.drawableWidth), static_cast<float>(g.drawableHeight)};
+    m_input->SetGeometry(g);
+    if (engine) {
+        int w = std::max(1, static_cast<int>(g.viewport.width));
+        int h = std::max(1, static_cast<int>(g.viewport.height));
+        if (engine->screenWidth() != w || engine->screenHeight() != h) engine->SetScreenSize(w, h);
+    }
+}
+
+void GameWindow::Attach(Engine& engine) {
+    UpdateGeometry(&engine);
+    // The window keeps the renderer; the engine holds it without owning it.
+    InstallRenderer(engine, std::shared_ptr<IRenderer>(m_renderer.get(), [](IRenderer*) {}));
+}
+
+void GameWindow::SetFullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) m_fullscreen = on;
+}
+
+void GameWindow::PumpEvents(Engine& engine) {
+    SDL_Event ev;
+    std::vector<InputEvent> input;
+    while (SDL_PollEvent(&ev)) {
+        input.clear();
+        switch (m_input->Translate(ev, input)) {
+            case SdlInputMapper::WindowRequest::Quit: engine.RequestQuit(); break;
+            case SdlInputMapper::WindowRequest::ToggleFullscreen: SetFullscreen(!m_fullscreen); break;
+            case SdlInputMapper::WindowRequest::FocusLost:
+                if (m_focused) {
+                    m_focused = false;
+                    engine.SetFocus(false);
+                }
+                break;
+            case SdlInputMapper::WindowRequest::FocusGained:
+                if (!m_focused) {
+                    m_focused = true;
+                    engine.SetFocus(true);
+                }
+                break;
+            case SdlInputMapper::WindowRequest::Resized: UpdateGeometry(&engine); break;
+            case SdlInputMapper::WindowRequest::None: break;
+        }
+        for (const InputEvent& e : input) engine.QueueInput(e);
+    }
+}
+
+void GameWindow::Present(Engine& engine) {
+    const WindowGeometry& g = m_input->geometry();
+    m_renderer->Present(g.drawableWidth, g.drawableHeight, g.viewport);
+    SDL_GL_SwapWindow(m_window);
+    Pace(engine);
+}
+
+void GameWindow::Pace(Engine& engine) {
+    const int fps = engine.time().targetFrameRate;
+    const double now = Now();
+    if (m_vsync || fps <= 0) {
+        m_nextFrame = now;
+        return;
+    }
+    const double period = 1.0 / static_cast<double>(fps);
+    // Deadlines follow each other without drift; a frame that ran late does not earn a burst of catch-up.
+    m_nextFrame = std::max(m_nextFrame + period, now - period);
+    double wait = m_nextFrame - now;
+    if (wait > 0.002) SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000.0));
+    while (Now() < m_nextFrame) {
+    }
+}
+
+int GameWindow::Run(Engine& engine) {
+    Attach(engine);
+    double last = Now();
+    m_nextFrame = last;
+    while (!engine.hasQuit()) {
+        PumpEvents(engine);
+        double now = Now();
+        double elapsed = now - last;
+        last = now;
+        if (!m_focused) {
+            // Paused: frames keep coming (so the screen stays drawn) but game time stands still.
+            engine.Frame(0.0);
+            Present(engine);
+            SDL_WaitEventTimeout(nullptr, 100);
+            continue;
+        }
+        engine.Frame(elapsed);
+        Present(engine);
+    }
+    return 0;
+}
+
+bool RunToScreenshot(Engine& engine, GLRenderer& renderer, const ScreenshotPlan& plan, std::string* error) {
+    const double dt = Engine::kHeadlessFrameTime;
+    renderer.SetDrawing(false);
+    long long frames = 0;
+    if (plan.until) {
+        while (frames < plan.maxFrames && !engine.hasQuit()) {
+            engine.Frame(dt);
+            ++frames;
+            if (plan.until()) break;
+        }
+        if (frames >= plan.maxFrames) {
+            renderer.SetDrawing(true);
+            if (error) *error = "the moment to capture did not come";
+            return false;
+        }
+    } else {
+        // The drawn frame is the first that ends at or after the asked time.
+        while (frames < plan.maxFrames && !engine.hasQuit() && engine.time().time + dt < plan.atSeconds - 1e-9) {
+            engine.Frame(dt);
+            ++frames;
+        }
+    }
+    renderer.SetDrawing(true);
+    engine.Frame(dt);
+    RgbaImage image;
+    if (!renderer.ReadPixels(image)) {
+        if (error) *error = "nothing was drawn (is there a camera?)";
+        return false;
+    }
+    if (!WritePng(plan.path, image, error)) return false;
+    Log::Info("screenshot: " + plan.path + " at " + std::to_string(engine.time().time) + " s");
+    return true;
+}
+
+}  // namespace engine

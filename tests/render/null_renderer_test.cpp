@@ -1,0 +1,169 @@
+// The null renderer keeps the scene's objects and counts what a real renderer would draw, headless.
+#include <gtest/gtest.h>
+
+#include "platform/render/Camera.h"
+#include "platform/render/MeshBuilder.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/QuadBatch.h"
+#include "platform/render/RenderWorld.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/WorldLabel.h"
+#include "platform/scene/GameObject.h"
+#include "testkit/EngineFixture.h"
+
+namespace {
+
+using engine::Color;
+using engine::Vector3;
+
+class NullRendererTest : public testkit::EngineFixture {
+protected:
+    void SetUp() override {
+        engine.SetScreenSize(540, 960);
+        renderer = engine::InstallRenderer(engine, std::make_shared<engine::NullRenderer>());
+        engine::GameObject* go = engine::GameObject::Create("Main Camera");
+        go->SetTag("MainCamera");
+        go->transform().SetPosition({0.0f, 2.0f, -10.0f});
+        go->transform().LookAt({0.0f, 0.0f, 0.0f});
+        camera = go->AddComponent<engine::Camera>();
+    }
+
+    engine::MeshRenderer* Add(engine::MeshPtr mesh, std::vector<engine::MaterialPtr> materials, Vector3 at) {
+        engine::GameObject* go = engine::GameObject::Create("Shape");
+        go->transform().SetPosition(at);
+        auto* r = go->AddComponent<engine::MeshRenderer>();
+        r->mesh = std::move(mesh);
+        r->SetSharedMaterials(std::move(materials));
+        return r;
+    }
+
+    static engine::MaterialPtr Mat(engine::ShaderKind kind, Color c = Color::White()) {
+        auto m = std::make_shared<engine::Material>("m", kind);
+        m->SetColor(c);
+        return m;
+    }
+
+    engine::IRenderer* renderer = nullptr;
+    engine::Camera* camera = nullptr;
+};
+
+TEST_F(NullRendererTest, CountsBatchesTrianglesAndWhatIsCulled) {
+    auto litRed = Mat(engine::ShaderKind::Lit, Color(1, 0, 0));
+    auto litBlue = Mat(engine::ShaderKind::Lit, Color(0, 0, 1));
+    auto unlit = Mat(engine::ShaderKind::Unlit);
+    auto glass = Mat(engine::ShaderKind::Transparent, Color(1, 1, 1, 0.5f));
+    auto box = engine::CreateBox();  // 12 triangles
+
+    Add(box, {litRed}, {-2, 0, 0});
+    Add(box, {litBlue}, {2, 0, 0});  // same look but the colour: same batch as the red one
+    Add(box, {unlit}, {0, 0, 0});    // another batch
+    Add(box, {glass}, {0, 1, 0});
+    Add(box, {litRed}, {0, 0, -40});  // behind the camera
+    auto* off = Add(box, {litRed}, {0, 0, 3});
+    off->SetEnabled(false);  // not drawn, not counted as culled either
+    Add(box, {nullptr}, {1, 1, 1});  // a slot without a material draws nothing
+
+    // Two submeshes and three slots: the third slot draws the last submesh again.
+    auto twoPart = std::make_shared<engine::Mesh>();
+    twoPart->Append(*engine::CreateBox());
+    twoPart->Append(*engine::CreateSphere(0.5f, 8, 4));  // 2 x 8 x 3 = 48 triangles
+    Add(twoPart, {litRed, unlit, glass}, {0, -1, 0});
+
+    Step();
+    const engine::RenderStats& s = renderer->stats();
+    EXPECT_EQ(s.frames, 1);
+    EXPECT_EQ(s.cameras, 1);
+    EXPECT_EQ(s.renderersDrawn, 6);
+    EXPECT_EQ(s.renderersCulled, 1);
+    EXPECT_EQ(s.opaqueBatches, 2);
+    // The glass box and the sphere's glass pass are neighbours after sorting and look alike, so they merge.
+    EXPECT_EQ(s.transparentBatches, 1);
+    EXPECT_EQ(s.drawCalls, 3);
+    // red+blue 24, unlit box 12, glass 12, two-part: box 12 (lit) + sphere 48 (unlit) + sphere 48 (glass).
+    EXPECT_EQ(s.triangles, 24 + 12 + 12 + 12 + 48 + 48);
+}
+
+TEST_F(NullRendererTest, CountsParticlesLabelsShadowsAndOverlay) {
+    auto* racer = Add(engine::CreateCapsule(), {Mat(engine::ShaderKind::Lit)}, {0, 1, 0});
+    racer->castBlobShadow = true;
+
+    engine::GameObject* fx = engine::GameObject::Create("Sparks");
+    auto* ps = fx->AddComponent<engine::ParticleSystem>();
+    ps->rateOverTime = 0.0f;
+    ps->bursts = {{0.0f, 12}};
+    ps->startSpeedMin = ps->startSpeedMax = 0.0f;
+    ps->blend = engine::ParticleBlend::Additive;
+
+    engine::GameObject* labelObject = engine::GameObject::Create("Label");
+    labelObject->transform().SetPosition({0, 3, 0});
+    labelObject->AddComponent<engine::WorldLabel>()->text = "X 2";
+    engine::GameObject::Create("Empty label")->AddComponent<engine::WorldLabel>();  // no text: nothing drawn
+
+    auto picture = std::make_shared<engine::Texture2D>(4, 4, "picture");
+    int overlayCalls = 0;
+    engine::RenderWorld::Get().AddOverlay(0, [&](engine::QuadBatch& b) {
+        ++overlayCalls;
+        b.AddRect(engine::Rect{10, 10, 100, 50}, Color(1, 0, 0));
+        b.AddRect(engine::Rect{10, 80, 100, 50}, Color(0, 1, 0));  // plain colours share a call
+        b.AddRect(engine::Rect{10, 150, 64, 64}, Color::White(), engine::TextureView::Of(picture));
+    });
+
+    Step();
+    const engine::RenderStats& s = renderer->stats();
+    EXPECT_EQ(overlayCalls, 1);
+    EXPECT_EQ(s.shadowBlobs, 1);
+    EXPECT_EQ(s.particles, 12);
+    EXPECT_EQ(s.labels, 1);
+    EXPECT_EQ(s.overlayQuads, 3);
+    EXPECT_EQ(s.overlayBatches, 2);
+    // Capsule, shadow, additive particles, labels, then the two overlay calls.
+    EXPECT_EQ(s.drawCalls, 1 + 1 + 1 + 1 + 2);
+}
+
+TEST_F(NullRendererTest, WithoutACameraOnlyTheOverlayIsCounted) {
+    camera->gameObject().SetActive(false);
+    Add(engine::CreateBox(), {Mat(engine::ShaderKind::Lit)}, {0, 0, 0});
+    engine::RenderWorld::Get().AddOverlay(0, [](engine::QuadBatch& b) { b.AddRect(engine::Rect{0, 0, 10, 10}, Color(1, 1, 1)); });
+    Step();
+    EXPECT_EQ(renderer->stats().cameras, 0);
+    EXPECT_EQ(renderer->stats().triangles, 0);
+    EXPECT_EQ(renderer->stats().drawCalls, 1);
+}
+
+TEST_F(NullRendererTest, OverlaysRunInOrderAndCanBeRemoved) {
+    std::vector<int> calls;
+    auto& world = engine::RenderWorld::Get();
+    world.AddOverlay(5, [&](engine::QuadBatch&) { calls.push_back(5); });
+    int id = world.AddOverlay(-1, [&](engine::QuadBatch&) { calls.push_back(-1); });
+    world.AddOverlay(5, [&](engine::QuadBatch&) { calls.push_back(6); });  // same order: after the first 5
+    Step();
+    EXPECT_EQ(calls, (std::vector<int>{-1, 5, 6}));
+    world.RemoveOverlay(id);
+    calls.clear();
+    Step();
+    EXPECT_EQ(calls, (std::vector<int>{5, 6}));
+}
+
+TEST_F(NullRendererTest, InstallingAnotherRendererReplacesTheFirst) {
+    auto second = std::make_shared<engine::NullRenderer>();
+    Step(2);
+    EXPECT_EQ(renderer->stats().frames, 2);
+    engine::InstallRenderer(engine, second);
+    EXPECT_EQ(engine::CurrentRenderer(), second.get());
+    Step(3);
+    EXPECT_EQ(second->stats().frames, 3);
+}
+
+TEST_F(NullRendererTest, DestroyedRenderersLeaveTheFrame) {
+    auto* r = Add(engine::CreateBox(), {Mat(engine::ShaderKind::Lit)}, {0, 0, 0});
+    Step();
+    EXPECT_EQ(renderer->stats().renderersDrawn, 1);
+    engine::Destroy(&r->gameObject());
+    Step();  // destroyed at the end of this frame
+    Step();
+    EXPECT_EQ(renderer->stats().renderersDrawn, 0);
+    EXPECT_TRUE(engine::RenderWorld::Get().renderers().empty());
+}
+
+}  // namespace

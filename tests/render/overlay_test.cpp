@@ -1,0 +1,145 @@
+// The 2D layer the UI draws with: batching, clips, opacity and text, counted on the CPU and drawn on screen.
+#include <gtest/gtest.h>
+
+#include "RenderTestKit.h"
+#include "platform/render/GlyphAtlas.h"
+#include "platform/render/QuadBatch.h"
+#include "platform/render/RenderWorld.h"
+#include "platform/ui/Font.h"
+
+namespace {
+
+using engine::Color;
+using engine::QuadBatch;
+using engine::Rect;
+using engine::TextRun;
+
+std::shared_ptr<engine::Texture2D> Checker() {
+    // Top-left red, top-right green, bottom-left blue, bottom-right white: shows which way up a picture lands.
+    auto t = std::make_shared<engine::Texture2D>(2, 2, "checker");
+    t->SetPixel(0, 0, 255, 0, 0);
+    t->SetPixel(1, 0, 0, 255, 0);
+    t->SetPixel(0, 1, 0, 0, 255);
+    t->SetPixel(1, 1, 255, 255, 255);
+    t->linearFilter = false;
+    t->MarkChanged();
+    return t;
+}
+
+TEST(QuadBatch, ConsecutiveQuadsOfOnePictureShareACall) {
+    QuadBatch b;
+    b.Begin(540, 960);
+    auto picture = Checker();
+    b.AddRect(Rect{0, 0, 10, 10}, Color(1, 0, 0));
+    b.AddText({"开始", {0, 100}, 40.0f});
+    b.AddRect(Rect{0, 0, 10, 10}, Color(0, 1, 0));  // plain colour and letters: still the atlas
+    b.AddRect(Rect{0, 0, 10, 10}, Color::White(), engine::TextureView::Of(picture));
+    b.AddRect(Rect{0, 0, 10, 10}, Color::White(), engine::TextureView::Of(picture));
+    b.AddRect(Rect{0, 0, 10, 10}, Color(0, 0, 1));
+    ASSERT_EQ(b.batches().size(), 3u);
+    EXPECT_EQ(b.batches()[0].vertexCount, 6u * 4u);
+    EXPECT_EQ(b.batches()[1].vertexCount, 12u);
+    EXPECT_EQ(b.quadCount(), 7);
+}
+
+TEST(QuadBatch, ClipsIntersectAndOpacitiesMultiply) {
+    QuadBatch b;
+    b.Begin(540, 960);
+    b.PushClip(Rect{0, 0, 100, 100});
+    b.PushClip(Rect{50, 50, 100, 100});
+    b.PushOpacity(0.5f);
+    b.PushOpacity(0.5f);
+    b.AddRect(Rect{0, 0, 10, 10}, Color(1, 1, 1, 0.8f));
+    const engine::OverlayVertex& v = b.vertices().front();
+    EXPECT_EQ(v.clip, engine::Vector4(50, 50, 100, 100));
+    EXPECT_FLOAT_EQ(v.color.a, 0.2f);
+    b.PopOpacity();
+    b.PopClip();
+    b.AddRect(Rect{0, 0, 10, 10}, Color(1, 1, 1, 1));
+    EXPECT_EQ(b.vertices().back().clip, engine::Vector4(0, 0, 100, 100));
+    EXPECT_FLOAT_EQ(b.vertices().back().color.a, 0.5f);
+
+    // Clips that do not meet, an invisible colour and no opacity draw nothing.
+    b.PushClip(Rect{500, 500, 10, 10});
+    b.AddRect(Rect{0, 0, 10, 10}, Color::White());
+    b.PopClip();
+    b.AddRect(Rect{0, 0, 10, 10}, Color(1, 1, 1, 0));
+    b.PushOpacity(0.0f);
+    b.AddRect(Rect{0, 0, 10, 10}, Color::White());
+    EXPECT_EQ(b.quadCount(), 2);
+}
+
+TEST(QuadBatch, TextAdvancesLikeTheFontMeasuresAndScalesWithItsMatrix) {
+    QuadBatch b;
+    b.Begin(540, 960);
+    const char* text = "等级12 满级";
+    float advance = b.AddText({text, {0, 0}, 30.0f});
+    EXPECT_NEAR(advance, engine::FontLibrary::Instance().MeasureWidth(text, engine::FontStyle::Regular, 30), 1e-3f);
+    EXPECT_GT(b.quadCount(), 5);  // the space has no picture
+    // Under a canvas scaled by a half, the same run is rasterised at 15 px and placed in canvas units.
+    TextRun scaled{text, {0, 0}, 30.0f};
+    scaled.localToScreen = glm::scale(engine::Matrix4(1.0f), engine::Vector3(0.5f, 0.5f, 1.0f));
+    QuadBatch small;
+    small.Begin(540, 960);
+    float units = small.AddText(scaled);
+    float px = engine::FontLibrary::Instance().MeasureWidth(text, engine::FontStyle::Regular, 15);
+    EXPECT_NEAR(units, px * 2.0f, 1e-3f);
+    EXPECT_LT(small.vertices()[2].position.x, b.vertices()[2].position.x);
+}
+
+class OverlayOnScreen : public rendertest::RenderedFixture {};
+
+TEST_F(OverlayOnScreen, QuadsClipsOpacityPicturesAndChineseText) {
+    engine::Camera* cam = MakeCamera({0, 0, -5}, {0, 0, 0});
+    cam->backgroundColor = Color(0, 0, 0);
+    auto checker = Checker();
+    engine::RenderWorld::Get().AddOverlay(0, [&](QuadBatch& b) {
+        b.AddRect(Rect{20, 800, 200, 100}, Color(1, 0, 0));
+        // A mask over the left half of this one.
+        b.PushClip(Rect{300, 800, 100, 100});
+        b.AddRect(Rect{300, 800, 200, 100}, Color(0, 1, 0));
+        b.PopClip();
+        b.PushOpacity(0.5f);
+        b.AddRect(Rect{20, 650, 200, 100}, Color::White());
+        b.PopOpacity();
+        b.AddRect(Rect{300, 600, 200, 200}, Color::White(), engine::TextureView::Of(checker));
+        b.AddText({"开始游戏 Tap and Hold", {20, 400}, 48.0f, engine::FontStyle::Bold, Color(1, 0.9f, 0.2f)});
+    });
+    Step();
+    engine::RgbaImage image = Capture("overlay_ui.png");
+    struct Probe {
+        const char* what;
+        int x, y;  // screen pixels, origin bottom left
+        Color expected;
+    };
+    const Probe probes[] = {
+        {"red rectangle", 120, 850, Color(1, 0, 0)},
+        {"masked part shown", 350, 850, Color(0, 1, 0)},
+        {"masked part hidden", 450, 850, Color(0, 0, 0)},
+        {"half opacity", 120, 700, Color(0.5f, 0.5f, 0.5f)},
+        {"picture top left", 350, 750, Color(1, 0, 0)},
+        {"picture top right", 450, 750, Color(0, 1, 0)},
+        {"picture bottom left", 350, 650, Color(0, 0, 1)},
+        {"picture bottom right", 450, 650, Color(1, 1, 1)},
+        {"outside", 270, 500, Color(0, 0, 0)},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        EXPECT_TRUE(rendertest::Near(image.AtScreen(p.x, p.y), p.expected, 0.02f));
+    }
+    // Letters: yellow pixels inside the line box, none just above it.
+    auto yellow = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                Color c = image.AtScreen(x, y);
+                if (c.r > 0.8f && c.g > 0.7f && c.b < 0.4f) ++n;
+            }
+        return n;
+    };
+    EXPECT_GT(yellow(20, 330, 520, 400), 1500);
+    EXPECT_EQ(yellow(20, 405, 520, 450), 0);
+    EXPECT_EQ(window->renderer().stats().overlayBatches, 3);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// The window's event pump and main loop on the offscreen driver: SDL events reach the engine's input and
+// focus, the loop runs frames until the engine quits and keeps to the target frame rate without vsync.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "RenderTestKit.h"
+#include "platform/input/Input.h"
+
+namespace {
+
+struct FocusRecorder : engine::Component {
+    std::vector<std::string> calls;
+    void OnApplicationFocus(bool focused) override { calls.push_back(focused ? "focus" : "blur"); }
+    void OnApplicationPause(bool paused) override { calls.push_back(paused ? "pause" : "resume"); }
+};
+
+struct QuitAfter : engine::Component {
+    int frames = 0;
+    int limit = 10;
+    void Update() override {
+        if (++frames == limit) engine::Application::Quit();
+    }
+};
+
+class WindowLoop : public rendertest::RenderedFixture {
+protected:
+    static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+};
+
+TEST_F(WindowLoop, PumpedEventsBecomeInputAndFocus) {
+    auto* recorder = engine::GameObject::Create("recorder")->AddComponent<FocusRecorder>();
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.x = 270;
+    down.button.y = 240;
+    Push(down);
+    window->PumpEvents(engine);
+    Step();
+    EXPECT_TRUE(engine::Input::GetMouseButtonDown(0));
+    engine::Vector3 p = engine::Input::mousePosition();
+    EXPECT_FLOAT_EQ(p.x, 270.0f);
+    EXPECT_FLOAT_EQ(p.y, 960.0f - 240.0f);
+
+    SDL_Event blur{};
+    blur.type = SDL_WINDOWEVENT;
+    blur.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    Push(blur);
+    window->PumpEvents(engine);
+    EXPECT_FALSE(window->focused());
+    Step();
+    // Losing focus also lets go of the held finger.
+    EXPECT_TRUE(engine::Input::GetMouseButtonUp(0));
+    SDL_Event focus = blur;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    Push(focus);
+    window->PumpEvents(engine);
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"blur", "pause", "focus", "resume"}));
+
+    SDL_Event back{};
+    back.type = SDL_KEYDOWN;
+    back.key.keysym.sym = SDLK_AC_BACK;
+    Push(back);
+    window->PumpEvents(engine);
+    Step();
+    EXPECT_TRUE(engine::Input::GetKeyDown(engine::KeyCode::Escape));
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    Push(quit);
+    window->PumpEvents(engine);
+    EXPECT_TRUE(engine.quitRequested());
+}
+
+TEST_F(WindowLoop, RunsUntilQuitAtTheTargetFrameRate) {
+    ASSERT_FALSE(window->vsync()) << "the offscreen driver never waits for a display";
+    MakeCamera({0, 2, -6}, {0, 0, 0});
+    Place(engine::CreateBox(), Mat(engine::Color(0.8f, 0.3f, 0.3f)), {0, 0, 0});
+    auto* quitter = engine::GameObject::Create("quitter")->AddComponent<QuitAfter>();
+    quitter->limit = 12;
+    engine::Time::SetTargetFrameRate(30);
+    const Uint64 start = SDL_GetTicks64();
+    EXPECT_EQ(window->Run(engine), 0);
+    const Uint64 elapsed = SDL_GetTicks64() - start;
+    EXPECT_TRUE(engine.hasQuit());
+    EXPECT_EQ(quitter->frames, 12);
+    // Every frame was drawn; twelve frames at 30 per second cannot take less than eleven periods.
+    EXPECT_EQ(window->renderer().stats().frames, engine.time().frameCount);
+    EXPECT_GE(elapsed, 11u * 1000u / 30u);
+    // Game time followed the wall clock, not the headless 1/60 s.
+    EXPECT_GT(engine.time().time, 11.0 / 30.0 - 0.02);
+}
+
+}  // namespace
