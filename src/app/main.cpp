@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "data/ShippedAssets.h"
+#include "game/GameMainControl.h"
+#include "game/GameScenes.h"
 #include "platform/app/Log.h"
 #include "platform/app/Paths.h"
 #include "platform/engine/Engine.h"
@@ -30,7 +33,8 @@ const char* kUsage =
     "  --log-json             also write the log as one JSON object per line on stdout\n"
     "  --data-dir DIR         keep saves in DIR instead of the per-user preference folder\n"
     "  --assets DIR           read game data from DIR\n"
-    "  --prefs-dump           print the saved key-value store as one JSON object and exit\n";
+    "  --prefs-dump           print the saved key-value store as one JSON object and exit\n"
+    "  --check-assets         check every shipped data file; print the first problem and exit 1, or exit 0\n";
 
 struct Options {
     bool headless = false;
@@ -38,6 +42,7 @@ struct Options {
     unsigned long long seed = 1;
     bool logJson = false;
     bool prefsDump = false;
+    bool checkAssets = false;
     std::string inputScript;
     std::string dataDir;
     std::string assetsDir;
@@ -88,6 +93,8 @@ int Parse(int argc, char** argv, Options& o) {
             o.logJson = true;
         } else if (a == "--prefs-dump") {
             o.prefsDump = true;
+        } else if (a == "--check-assets") {
+            o.checkAssets = true;
         } else if (a == "--input") {
             if (!value(v)) return 2;
             o.inputScript = v;
@@ -110,6 +117,24 @@ int Parse(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     Options options;
     if (int code = Parse(argc, argv, options); code >= 0) return code;
+
+    if (options.checkAssets) {
+        std::string assets = engine::FindAssetRoot(options.assetsDir, argv[0], GALLOP_SOURCE_ASSETS);
+        if (assets.empty()) {
+            std::fprintf(stderr, "gallop: cannot find the assets folder%s%s\n", options.assetsDir.empty() ? "" : " ",
+                         options.assetsDir.c_str());
+            return 1;
+        }
+        engine::ResourceStore store;
+        store.SetAssetRoot(assets);
+        ShippedAssetReport report;
+        if (AssetCheck problem = CheckShippedAssets(store, &report)) {
+            std::fprintf(stderr, "gallop: asset check failed: %s\n", problem->Text().c_str());
+            return 1;
+        }
+        std::printf("gallop: %zu data files in %s are valid\n", report.files.size(), assets.c_str());
+        return 0;
+    }
 
     std::string saveFolder = options.dataDir.empty() ? engine::DefaultSaveFolder() : options.dataDir;
     if (saveFolder.empty()) {
@@ -150,8 +175,8 @@ int main(int argc, char** argv) {
         e.SetInputSource(script.get());
     }
 
-    e.scenes().SetBuildList({engine::SceneDefinition{"start", {}, {}}});
-    e.scenes().LoadSceneNow(0);
+    RegisterGameScenes(e.scenes());
+    e.scenes().LoadSceneNow(kStartSceneIndex);
 
     if (!options.headless) {
         std::fprintf(stderr, "gallop: the window backend is not built yet; run with --headless\n");
@@ -161,5 +186,6 @@ int main(int argc, char** argv) {
     for (long long i = 0; i < frames && !e.hasQuit(); ++i) e.Frame(engine::Engine::kHeadlessFrameTime);
     e.RequestQuit();
     e.Frame(engine::Engine::kHeadlessFrameTime);
-    return 0;
+    // A refused data asset was logged with its file, field and value; the run cannot have been a game.
+    return GameMainControl::Instance().LoadError().empty() ? 0 : 1;
 }

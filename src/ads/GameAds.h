@@ -1,0 +1,30 @@
+// The game's gateway to advertisements: whether an ad is on screen, the interstitial veto of the touch
+// tutorial, and rewarded-ad readiness re-broadcast to the screens.
+#pragma once
+
+#include <functional>
+
+#include "data/GameEvent.h"
+
+class GameAds {
+public:
+    using InterstitialsDisableDelegata = std::function<bool()>;
+
+    // Wires the gateway to the SDK once per process: the readiness forwarder and the interstitial veto.
+    static void Init();
+
+    // True from the moment an ad is requested until its completion callback arrives.
+    static bool InShowAds();
+    static void SetInShowAds(bool inShow);
+
+    // Rewarded-ad readiness, raised for every report of the SDK.
+    static GameEvent<bool>& ReadyEvent();
+
+    // The interstitial veto; empty until Init.
+    static const InterstitialsDisableDelegata& GetInterstitialsDisable();
+
+    // How the veto learns whether the race controller exists and runs the first stage's move guide. The
+    // race controller sits above this gateway, so it installs the question when it is made; without one
+    // there is no race controller and nothing is vetoed.
+    static void SetMoveGuideQuery(std::function<bool()> query);
+};

@@ -1,0 +1,255 @@
+#include "data/ShippedAssets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <numeric>
+#include <regex>
+
+#include "data/DataAsset.h"
+#include "data/GameConfigData.h"
+#include "data/GameGLDTables.h"
+#include "data/StageConfigFile.h"
+
+namespace {
+
+// The park files as written in assets/StagePoint; the park area itself reads them with its own records.
+struct ParkItem {
+    float rate = 0.0f;
+    int32_t colorIndex = 0;  // replaced when the layout is laid out
+    template <class V>
+    void Reflect(V& v) {
+        v("rate", rate);
+        v("colorIndex", colorIndex);
+    }
+};
+struct ParkLayout {
+    std::vector<ParkItem> items;
+    template <class V>
+    void Reflect(V& v) {
+        v("items", items);
+    }
+};
+struct ColorValue {
+    float r = 0.0f, g = 0.0f, b = 0.0f, a = 1.0f;
+    template <class V>
+    void Reflect(V& v) {
+        v("r", r);
+        v("g", g);
+        v("b", b);
+        v("a", a);
+    }
+};
+struct ParkColor {
+    ColorValue color;
+    int32_t index = 0;
+    float scale = 0.0f;
+    template <class V>
+    void Reflect(V& v) {
+        v("color", color);
+        v("index", index);
+        v("scale", scale);
+    }
+};
+struct ParkColors {
+    std::vector<ParkColor> colors;
+    template <class V>
+    void Reflect(V& v) {
+        v("colors", colors);
+    }
+};
+
+constexpr const char* kColorPath = "StagePoint/StageParkColorConfig";
+constexpr const char* kStageTablePath = "GLD/GoogleConfigs/GameGLDStageData";
+constexpr const char* kRemoteTablePath = "GLD/GoogleConfigs/GameGLDRemoteData";
+// Half-length of the finish area at scale 1 (its local scale along the track x 5), and the tutorial's scale.
+constexpr float kFinishAreaHalfPerScale = 5.0f;
+constexpr float kTutorialFinishAreaScale = 1.5f;
+// The finish area's nearest centre lies this far past the brake line plus its half-length.
+constexpr float kFinishAreaLead = 5.0f;
+
+std::string LayoutPath(int n) { return "StagePoint/StageParkConfigData_" + std::to_string(n); }
+
+AssetCheck CheckColors(const ParkColors& c, const std::string& file) {
+    if (c.colors.empty()) return AssetProblem{file, "colors", "[]", "no slot colours"};
+    for (size_t i = 0; i < c.colors.size(); ++i) {
+        const ParkColor& e = c.colors[i];
+        const std::string at = "colors[" + std::to_string(i) + "].";
+        if (e.index < 1) return AssetProblem{file, at + "index", std::to_string(e.index), "colour indices start at 1"};
+        if (!std::isfinite(e.scale) || e.scale <= 0.0f)
+            return AssetProblem{file, at + "scale", FormatNumber(e.scale), "must be above 0 (the slot's length is scale x 2.728581)"};
+        for (auto [name, v] : {std::pair<const char*, float>{"r", e.color.r}, {"g", e.color.g}, {"b", e.color.b}, {"a", e.color.a}}) {
+            if (!std::isfinite(v) || v < 0.0f || v > 1.0f)
+                return AssetProblem{file, at + "color." + name, FormatNumber(v), "must lie in [0, 1]"};
+        }
+    }
+    return std::nullopt;
+}
+
+AssetCheck CheckLayout(const ParkLayout& layout, const std::string& file) {
+    if (layout.items.empty()) return AssetProblem{file, "items", "[]", "a park area needs at least one slot"};
+    for (size_t i = 0; i < layout.items.size(); ++i) {
+        const float rate = layout.items[i].rate;
+        if (!std::isfinite(rate) || rate <= 0.0f)
+            return AssetProblem{file, "items[" + std::to_string(i) + "].rate", FormatNumber(rate), "must be above 0"};
+    }
+    return std::nullopt;
+}
+
+const ParkColor* ColorAt(const ParkColors& colors, int index) {
+    for (const auto& c : colors.colors)
+        if (c.index == index) return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<int> ParkColorIndices(const std::vector<float>& rates) {
+    std::vector<size_t> order(rates.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rates[a] < rates[b]; });
+    std::vector<int> indices(rates.size(), 0);
+    int counter = 1;
+    const size_t none = rates.size();
+    size_t reference = none;
+    for (size_t i : order) {
+        if (reference == none || std::fabs(rates[i] - rates[reference]) > 0.0001f) {
+            indices[i] = counter++;
+            reference = i;
+        } else {
+            indices[i] = indices[reference];
+        }
+    }
+    return indices;
+}
+
+AssetCheck CheckShippedAssets(engine::ResourceStore& store, ShippedAssetReport* report) {
+    auto note = [&](const std::string& path) {
+        if (report) report->files.push_back(path);
+    };
+    AssetCheck problem;
+
+    note(GameConfigData::kResourcePath);
+    auto config = LoadDataAsset<GameConfigData>(store, GameConfigData::kResourcePath,
+                                                [](const GameConfigData& c, const std::string& f) { return GameConfigData::Check(c, f); },
+                                                problem);
+    if (!config) return problem;
+
+    note(kRemoteTablePath);
+    auto remote = LoadDataAsset<GameGLDRemoteData>(
+        store, kRemoteTablePath, [&](const GameGLDRemoteData& t, const std::string& f) { return CheckRemoteTable(t, *config, f); }, problem);
+    if (!remote) return problem;
+
+    note(StageConfigFile::kResourcePath);
+    auto catalogue = LoadDataAsset<StageConfigFile>(store, StageConfigFile::kResourcePath,
+                                                    [](const StageConfigFile& c, const std::string& f) { return StageConfigFile::Check(c, f); },
+                                                    problem);
+    if (!catalogue) return problem;
+
+    // Track splines are shipped as data files; the other templates the catalogue names are built in code.
+    std::vector<std::string> splines;
+    for (size_t i = 0; i < catalogue->levels.size(); ++i) {
+        const std::string spline = catalogue->levels[i].GetSplinePath();
+        if (std::find(splines.begin(), splines.end(), spline) == splines.end()) {
+            splines.push_back(spline);
+            note(spline);
+        }
+        if (!store.TryLoadText(spline)) {
+            return AssetProblem{StageConfigFile::kResourcePath, "levels[" + std::to_string(i) + "].spline", "\"" + spline + "\"",
+                                "no track spline " + spline + ".json under " + store.assetRoot()};
+        }
+    }
+
+    note(kColorPath);
+    auto colors = LoadDataAsset<ParkColors>(store, kColorPath, CheckColors, problem);
+    if (!colors) return problem;
+
+    // Every layout file shipped, whether or not a stage uses it, plus the fallback layout 1.
+    std::map<int, std::shared_ptr<ParkLayout>> layouts;
+    std::vector<int> numbers{1};
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(store.assetRoot()) / "StagePoint";
+    const std::regex pattern("StageParkConfigData_([0-9]+)\\.json");
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::smatch m;
+        const std::string name = entry.path().filename().string();
+        if (std::regex_match(name, m, pattern)) numbers.push_back(std::stoi(m[1].str()));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    for (int n : numbers) {
+        const std::string path = LayoutPath(n);
+        note(path);
+        auto layout = LoadDataAsset<ParkLayout>(store, path, CheckLayout, problem);
+        if (!layout) return problem;
+        std::vector<float> rates;
+        for (const auto& item : layout->items) rates.push_back(item.rate);
+        std::vector<int> indices = ParkColorIndices(rates);
+        for (size_t i = 0; i < indices.size(); ++i) {
+            if (!ColorAt(*colors, indices[i])) {
+                return AssetProblem{path, "items[" + std::to_string(i) + "].rate", FormatNumber(rates[i]),
+                                    "gets colour index " + std::to_string(indices[i]) + ", which " + kColorPath + " does not list"};
+            }
+        }
+        layouts[n] = layout;
+    }
+    auto areaSize = [&](int n) {
+        float sum = 0.0f;
+        std::vector<float> rates;
+        for (const auto& item : layouts[n]->items) rates.push_back(item.rate);
+        for (int index : ParkColorIndices(rates)) sum += ColorAt(*colors, index)->scale * kParkItemSize;
+        return sum;
+    };
+
+    note(kStageTablePath);
+    auto stageTable = LoadDataAsset<GameGLDStageData>(
+        store, kStageTablePath,
+        [&](const GameGLDStageData& t, const std::string& f) -> AssetCheck {
+            if (t.datas.empty()) return AssetProblem{f, "datas", "[]", "the table has no rows"};
+            for (size_t i = 0; i < t.datas.size(); ++i) {
+                const auto& row = t.datas[i];
+                const std::string at = "datas[" + std::to_string(i) + "].";
+                if (row.Level < 1 || row.Level > catalogue->Count())
+                    return AssetProblem{f, at + "Level", std::to_string(row.Level),
+                                        "is not a looped stage index (1.." + std::to_string(catalogue->Count()) + ")"};
+                if (row.EndMultipleType < 0 || !layouts.count(row.EndMultipleType + 1))
+                    return AssetProblem{f, at + "EndMultipleType", std::to_string(row.EndMultipleType),
+                                        "names layout " + LayoutPath(row.EndMultipleType + 1) + ", which is not shipped"};
+            }
+            return std::nullopt;
+        },
+        problem);
+    if (!stageTable) return problem;
+
+    // A looped stage without a row silently plays layout 1, which is never what a designer meant.
+    const float newPlayerBraking = config->GetBreakDistance(1);
+    for (int32_t stage = 1; stage <= catalogue->Count(); ++stage) {
+        const GameGLDStageData_Item* row = nullptr;
+        for (const auto& r : stageTable->datas)
+            if (r.Level == stage && !row) row = &r;
+        if (!row)
+            return AssetProblem{kStageTablePath, "datas", "", "no row with Level " + std::to_string(stage) + " (stage " +
+                                                               catalogue->levels[static_cast<size_t>(stage - 1)].name + ")"};
+        const StageItemConfigData& s = catalogue->levels[static_cast<size_t>(stage - 1)];
+        if (s.IsJumpPlayer()) continue;  // the park area is hidden on these stages
+        const int n = row->EndMultipleType + 1;
+        const float size = areaSize(n);
+        const std::string at = "levels[" + std::to_string(stage - 1) + "]";
+        if (size <= newPlayerBraking) {
+            return AssetProblem{StageConfigFile::kResourcePath, at, s.name,
+                                "its park area (" + LayoutPath(n) + ", " + FormatNumber(size) +
+                                    " long) is not longer than the braking distance at brake level 1 (" +
+                                    FormatNumber(newPlayerBraking) + "): a new player could never stop inside"};
+        }
+        const float scale = stage == 1 ? kTutorialFinishAreaScale : (s.finishAreaScale > 0.0f ? s.finishAreaScale : 1.0f);
+        const float half = scale * kFinishAreaHalfPerScale;
+        if (size < 2.0f * half + kFinishAreaLead) {
+            return AssetProblem{StageConfigFile::kResourcePath, at + ".finishAreaScale", FormatNumber(s.finishAreaScale),
+                                "the finish area (half-length " + FormatNumber(half) + ") does not fit in the park area of " +
+                                    LayoutPath(n) + " (" + FormatNumber(size) + " long, needs " +
+                                    FormatNumber(2.0f * half + kFinishAreaLead) + ")"};
+        }
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,73 @@
+#include "game/GameMainControl.h"
+
+#include "ads/GameAds.h"
+#include "core/EngineLocal.h"
+#include "core/debug/GameTestLayer.h"
+#include "platform/app/Log.h"
+#include "platform/input/Input.h"
+#include "platform/sdk/PublisherSdk.h"
+#include "platform/time/Time.h"
+#include "ui/framework/GameBackService.h"
+#include "ui/settings/GameSettingPopup.h"
+
+GameMainControl& GameMainControl::Instance() {
+    GameMainControl* control = engine::EngineLocal<GameMainControl>();
+    if (!control) engine::Engine::Current();  // stops with a clear message when no engine runs
+    return *control;
+}
+
+bool GameMainControl::PlimInitialized() {
+    GameMainControl* control = engine::EngineLocal<GameMainControl>();
+    return control && control->m_PlimInitialized;
+}
+
+void GameMainControl::Refused(const std::string& what) {
+    if (m_LoadError.empty()) m_LoadError = what;
+}
+
+void GameMainControl::Init() {
+    if (m_HasInited) return;
+    m_HasInited = true;
+
+    engine::Time::SetTargetFrameRate(60);
+    engine::Input::SetMultiTouchEnabled(false);
+
+    m_ProfileData = UserProfileData::Load();
+
+    m_StageConfig = StageConfigFile::Load();
+    if (!m_StageConfig) Refused("the stage catalogue config/LevelConfigFile was refused");
+
+    m_ConfigData = GameConfigData::Load();
+    if (!m_ConfigData) Refused("the tuning asset config/GameConfigData was refused");
+    if (m_ConfigData) {
+        m_GLDRemoteData = LoadRemoteTable(*m_ConfigData);
+        if (m_GLDRemoteData) {
+            m_ConfigData->BindRemoteData(m_GLDRemoteData);
+        } else {
+            Refused("the remote table GLD/GoogleConfigs/GameGLDRemoteData was refused");
+        }
+    }
+
+    m_StageMapData = std::make_shared< ::StageMapData>();
+    m_StageMapData->Init(m_StageConfig, m_ProfileData);
+
+    GameSettingPopup::Init();
+    GameTestLayer::Init();
+    GameAds::Init();
+    // The back key is dropped while an ad is on screen.
+    if (GameBackService* backService = GameBackService::Instance()) {
+        backService->disableDelegate = [] { return GameAds::InShowAds(); };
+    }
+
+    SceneData.stageIndex = m_ProfileData->maxLevel;
+
+    engine::PublisherSdk::Get().SetUp();
+    m_PlimInitialized = true;
+
+    engine::Log::Event(engine::LogLevel::Info, "game_init", "GameMainControl initialised",
+                       {{"stageIndex", SceneData.stageIndex},
+                        {"stages", m_StageConfig ? m_StageConfig->Count() : 0},
+                        {"gold", m_ProfileData->gold()},
+                        {"loadError", m_LoadError}});
+    if (!m_LoadError.empty()) engine::Log::Error("GameMainControl: " + m_LoadError);
+}

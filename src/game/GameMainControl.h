@@ -1,0 +1,50 @@
+// The process-wide game state: the saved profile, the stage catalogue, the tuning asset with its remote
+// table, the stage-map model and the stage to play, initialised once and kept across race-scene reloads.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "data/GameConfigData.h"
+#include "data/GameGLDTables.h"
+#include "data/StageConfigFile.h"
+#include "data/StageMapData.h"
+#include "data/UserProfileData.h"
+#include "game/GameSceneData.h"
+
+class GameMainControl {
+public:
+    // The single instance of the running game, made on first access.
+    static GameMainControl& Instance();
+
+    // Initialises the process; every call after the first returns at once.
+    void Init();
+
+    UserProfileData* ProfileData() const { return m_ProfileData.get(); }
+    StageConfigFile* StageConfig() const { return m_StageConfig.get(); }
+    GameConfigData* ConfigData() const { return m_ConfigData.get(); }
+    ::StageMapData* StageMapData() const { return m_StageMapData.get(); }
+    GameGLDRemoteData* GLDRemoteData() const { return m_GLDRemoteData.get(); }
+
+    GameSceneData SceneData;
+
+    // True once the publisher SDK has been asked to set itself up.
+    static bool PlimInitialized();
+    bool hasInited() const { return m_HasInited; }
+
+    // Why a data asset was refused at Init (its file, field and value), or empty. The game cannot be played
+    // with a refused asset; the app reports this and stops.
+    const std::string& LoadError() const { return m_LoadError; }
+
+private:
+    void Refused(const std::string& what);
+
+    bool m_HasInited = false;
+    bool m_PlimInitialized = false;
+    std::string m_LoadError;
+    std::shared_ptr<UserProfileData> m_ProfileData;
+    std::shared_ptr<StageConfigFile> m_StageConfig;
+    std::shared_ptr<GameConfigData> m_ConfigData;
+    std::shared_ptr< ::StageMapData> m_StageMapData;
+    std::shared_ptr<GameGLDRemoteData> m_GLDRemoteData;
+};

@@ -1,0 +1,29 @@
+// The game's three scenes in build order: the start scene (opened first), the race scene at position 1,
+// and "loading", through which every race returns to a fresh race scene.
+#pragma once
+
+#include "platform/scene/Component.h"
+#include "platform/scene/SceneManager.h"
+
+inline constexpr int kStartSceneIndex = 0;
+inline constexpr int kRaceSceneIndex = 1;
+inline constexpr const char* kStartSceneName = "start";
+inline constexpr const char* kRaceSceneName = "race";
+inline constexpr const char* kLoadingSceneName = "loading";
+
+// Top bar speeds in fill units per second. The start bar waits 0.2 s and then needs at least 1 / 2.5 s, the
+// "loading" bar at least 1 / 3 s, so a start takes about 0.6 s and a return to the race about 0.35 s when
+// the files are read at once.
+inline constexpr float kStartBarSpeed = 2.5f;
+inline constexpr float kLoadingBarSpeed = 3.0f;
+
+// Sets the build list of the engine's scenes (start, race, "loading").
+void RegisterGameScenes(engine::SceneSystem& scenes);
+
+// The race scene's object until the race controller takes its place: it initialises the game state at its
+// creation and again before its first frame, as the race controller does.
+class RaceSceneBootstrap : public engine::Component {
+public:
+    void Awake() override;
+    void Start() override;
+};
