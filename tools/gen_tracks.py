@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Builds the track splines under assets/Spline/ from turtle descriptions (straights and arcs).
 
-Every loop starts (TF 0) in the middle of its home straight, so the brake line, the park area and the
-finish line of a stage that ends just past a whole lap lie on a straight, for the track and for its
-reversed "_Inv" twin alike. Control points are spaced evenly, so TF is close to the fraction of the
+Each loop's finish straight (its first element) is centred on the TF where that family's stages finish
+(FINISH_CENTRE), so the brake line, the park area and the end wall lie on a straight. A reversed "_Inv"
+twin keeps the first point and runs the other way, so its TF t is the forward loop's 1 - t: centring the
+straight near 0.5 serves both directions. Control points are spaced evenly, so TF is close to the fraction of the
 length. Curves bank a little towards their inside through the up vectors.
 
 Run from the repository root: tools/gen_tracks.py
@@ -82,7 +83,7 @@ def trace(elements, step=0.25):
     return pts
 
 
-def resample(pts, home_length):
+def resample(pts, home_length, finish_centre):
     total = 0.0
     cum = [0.0]
     for i in range(1, len(pts)):
@@ -91,8 +92,8 @@ def resample(pts, home_length):
     count = max(8, round(total / SPACING))
     out = []
     j = 0
-    # Start in the middle of the home straight (the first element).
-    offset = home_length / 2
+    # Put the middle of the finish straight (the first element) at TF finish_centre.
+    offset = (home_length / 2 - finish_centre * total) % total
     for k in range(count):
         d = (offset + k * total / count) % total
         while j + 1 < len(cum) and cum[j + 1] < d:
@@ -146,6 +147,14 @@ TRACKS = {
 }
 
 
+# TF of the middle of each loop's finish straight, chosen from where the catalogue's stages of the family
+# finish, forwards and reversed (the Derby is raced forwards only, a full lap and a bit).
+FINISH_CENTRE = {
+    "A_Spline": 0.5, "B_Spline": 0.49, "C_Spline": 0.51, "D_Spline": 0.51, "E_Spline": 0.51,
+    "Derby_Spline": 0.16,
+}
+
+
 def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "Spline")
     os.makedirs(root, exist_ok=True)
@@ -153,7 +162,7 @@ def main():
         lengths = solve_closure(elements)
         home = elements[0][1] if elements[0][1] is not None else lengths[0]
         pts = trace(elements)
-        samples, total = resample(pts, home)
+        samples, total = resample(pts, home, FINISH_CENTRE[name])
         max_curv = max(abs(s[2]) for s in samples)
         points = control_points(samples, max_curv)
         for suffix, pts_out in (("", points), ("_Inv", [points[0]] + points[1:][::-1])):
