@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 #include "core/EngineLocal.h"
 #include "platform/app/Log.h"
@@ -252,6 +253,61 @@ const EnvironmentLook kEnvironments[] = {
     {"Environment/Env_Stadium_Night", "Spline/Derby_Spline", Color(0.2f, 0.45f, 0.22f), Color(0.5f, 0.38f, 0.26f), Color(0.12f, 0.16f, 0.3f), 70.0f, 300.0f},
 };
 
+// Scenery along the loop, on the scenery layer: white rails on both sides of the track and trees beyond.
+void AddScenery(GameObject* root, const engine::SplineCurve& curve, const EnvironmentLook& look) {
+    int envLayer = engine::LayerMask::NameToLayer(kSceneryLayerName);
+    GameObject* scenery = Child("Scenery", &root->transform());
+    scenery->SetLayer(envLayer);
+    auto railMat = Mat("Rail", Color(0.97f, 0.97f, 0.95f));
+    auto trunkMat = Mat("Trunk", Color(0.45f, 0.3f, 0.18f));
+    auto crownMat = Mat(std::string(look.path) + "/Crown", engine::Lerp(look.grass, Color(0.1f, 0.3f, 0.1f), 0.45f));
+    // One rail mesh per side for the whole loop, so the fence costs two draws.
+    for (float side : {-1.0f, 1.0f}) {
+        engine::RibbonSettings rail;
+        rail.width = 0.12f;
+        rail.segmentLength = 2.0f;
+        rail.lateralOffset = side * (kTrackHalfWidth + 0.4f);
+        rail.heightOffset = 1.0f;
+        GameObject* r = Child(side < 0 ? "RailL" : "RailR", &scenery->transform());
+        r->SetLayer(envLayer);
+        AddMesh(r, engine::CreateRibbon(curve, rail), railMat);
+    }
+    auto posts = std::make_shared<engine::Mesh>();
+    auto post = engine::CreateBox({0.12f, 1.0f, 0.12f});
+    auto trees = std::make_shared<engine::Mesh>();
+    auto trunk = engine::CreateCylinder(0.25f, 1.6f, 8);
+    auto crown = engine::CreateSphere(1.4f, 10, 8);
+    auto crowns = std::make_shared<engine::Mesh>();
+    const float length = curve.Length();
+    for (float d = 0.0f; d < length; d += 4.0f) {
+        engine::SplineSample s = curve.EvaluateByDistance(d);
+        Vector3 right = glm::normalize(glm::cross(Vector3(0, 1, 0), s.tangent));
+        for (float side : {-1.0f, 1.0f}) {
+            Vector3 at = s.position + right * (side * (kTrackHalfWidth + 0.4f)) + Vector3(0, 0.5f, 0);
+            posts->Append(*post, glm::translate(engine::Matrix4(1.0f), at));
+        }
+        // A tree every 24 units on alternating sides, far enough out to leave the racing line clear.
+        int step = static_cast<int>(d / 4.0f);
+        if (step % 6 == 0) {
+            float side = (step / 6) % 2 == 0 ? 1.0f : -1.0f;
+            Vector3 base = s.position + right * (side * (kTrackHalfWidth + 9.0f + static_cast<float>(step % 5)));
+            trees->Append(*trunk, glm::translate(engine::Matrix4(1.0f), base + Vector3(0, 0.8f, 0)));
+            crowns->Append(*crown, glm::translate(engine::Matrix4(1.0f), base + Vector3(0, 2.6f, 0)));
+        }
+    }
+    for (auto* mesh : {posts.get(), trees.get(), crowns.get()}) {
+        mesh->submeshes.clear();  // one material each
+        mesh->RecalculateBounds();
+        mesh->MarkChanged();
+    }
+    for (auto& [name, mesh, mat] : {std::tuple{"Posts", posts, railMat}, std::tuple{"Trunks", trees, trunkMat},
+                                    std::tuple{"Crowns", crowns, crownMat}}) {
+        GameObject* g = Child(name, &scenery->transform());
+        g->SetLayer(envLayer);
+        AddMesh(g, mesh, mat);
+    }
+}
+
 // Ground of two parts: the field around the loop (slot 0) and the racing surface along it (slot 1).
 void RegisterEnvironment(engine::ResourceStore& store, const EnvironmentLook& look) {
     store.RegisterPrefab(look.path, [&store, look](Transform* parent) -> GameObject* {
@@ -267,7 +323,8 @@ void RegisterEnvironment(engine::ResourceStore& store, const EnvironmentLook& lo
         auto ground = std::make_shared<engine::Mesh>();
         ground->name = "Ground";
         ground->Append(*engine::CreatePlane(1400.0f, 1400.0f), glm::translate(engine::Matrix4(1.0f), Vector3(0, -0.02f, 0)));
-        if (auto curve = LoadCurve(store, look.family)) {
+        auto curve = LoadCurve(store, look.family);
+        if (curve) {
             engine::RibbonSettings ribbon;
             ribbon.width = kTrackWidth;
             ribbon.segmentLength = 2.0f;
@@ -280,6 +337,7 @@ void RegisterEnvironment(engine::ResourceStore& store, const EnvironmentLook& lo
         r->mesh = ground;
         r->SetSharedMaterials({env->m_GroundGrass, env->m_GroundSoil});
         env->m_GroundRenderer = r;
+        if (curve) AddScenery(root, *curve, look);
         return root;
     });
 }
@@ -399,6 +457,7 @@ std::vector<std::string> TrackSplinePaths() {
 }
 
 void RegisterStagePrefabs(engine::ResourceStore& store) {
+    engine::LayerMask::SetLayerName(kSceneryLayer, kSceneryLayerName);
     for (const std::string& path : TrackSplinePaths()) RegisterTrack(store, path);
     for (const Family& f : kFamilies) RegisterStagePoint(store, f);
     RegisterParkItem(store);

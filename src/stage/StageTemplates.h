@@ -16,6 +16,9 @@ inline constexpr float kTrackHalfWidth = 6.5f;
 inline constexpr const char* kParkItemPath = "StagePoint/ParkItem";
 // Tag of the park area's box, for anyone that needs to find it by tag.
 inline constexpr const char* kParkAreaTag = "ParkArea";
+// Scenery (rails, trees, stands) lives on its own physics layer.
+inline constexpr int kSceneryLayer = 8;
+inline constexpr const char* kSceneryLayerName = "ENV";
 
 // The jump window of an obstacle row, in track units before the box's centre: the player's marker opens
 // it (kPlayerJumpOpens) and the box closes it (kBoxDepth / 2 before the centre); rivals decide at

@@ -240,6 +240,10 @@ TEST_F(StageTest, FogAndGroundFollowTheRecord) {
         EXPECT_EQ(env.m_GroundRenderer->GetSharedMaterial(1), grass ? env.m_GroundGrass : env.m_GroundSoil);
         EXPECT_TRUE(engine::RenderSettings::Get().fog);
         EXPECT_FLOAT_EQ(engine::RenderSettings::Get().fogEndDistance, env.fogEnd);
+        engine::Transform* scenery = env.transform().Find("Scenery");
+        ASSERT_NE(scenery, nullptr);
+        EXPECT_EQ(scenery->gameObject().layer(), engine::LayerMask::NameToLayer("ENV"));
+        EXPECT_GT(scenery->childCount(), 2);
         engine::Destroy(&s->gameObject());
         Step();
     }
