@@ -30,5 +30,9 @@ test: build
 bench: build
 	@$(BUILD_DIR)/bench/gallop_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
+# Validates every shipped data file and lays out every stage.
+check-assets: build
+	@$(BUILD_DIR)/src/app/gallop --check-assets
+
 clean:
 	@rm -rf $(BUILD_DIR)

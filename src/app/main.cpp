@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "data/DataAsset.h"
 #include "data/ShippedAssets.h"
+#include "data/StageConfigFile.h"
 #include "game/GameMainControl.h"
 #include "game/GameScenes.h"
 #include "platform/app/Log.h"
@@ -14,6 +16,11 @@
 #include "platform/engine/Engine.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/prefs/SqlitePrefs.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/GeneratedSprites.h"
+#include "platform/ui/UiInspector.h"
+#include "stage/StageLayoutCheck.h"
+#include "stage/StageTemplates.h"
 
 namespace {
 
@@ -128,11 +135,17 @@ int main(int argc, char** argv) {
         engine::ResourceStore store;
         store.SetAssetRoot(assets);
         ShippedAssetReport report;
-        if (AssetCheck problem = CheckShippedAssets(store, &report)) {
+        AssetCheck problem = CheckShippedAssets(store, &report);
+        // The data files are sound; now every stage is laid out on its track from the templates it names.
+        std::shared_ptr<StageConfigFile> catalogue;
+        if (!problem) catalogue = LoadDataAsset<StageConfigFile>(store, StageConfigFile::kResourcePath, StageConfigFile::Check, problem);
+        if (!problem) problem = StageLayoutCheck::CheckAllStages(assets, *catalogue);
+        if (problem) {
             std::fprintf(stderr, "gallop: asset check failed: %s\n", problem->Text().c_str());
             return 1;
         }
-        std::printf("gallop: %zu data files in %s are valid\n", report.files.size(), assets.c_str());
+        std::printf("gallop: %zu data files in %s are valid and all %d stages lay out\n", report.files.size(),
+                    assets.c_str(), catalogue->Count());
         return 0;
     }
 
@@ -163,6 +176,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     e.resources().SetAssetRoot(assets);
+    StageTemplates::RegisterStagePrefabs(e.resources());
+    // Text needs its font even headless: layout measures with real glyph metrics.
+    engine::FontLibrary::Instance().Initialise("");
+    engine::RegisterGeneratedSprites();
+    engine::RegisterUiScriptVerbs();  // before the script is parsed: it adds "click <path>"
 
     std::unique_ptr<engine::ScriptedInput> script;
     if (!options.inputScript.empty()) {

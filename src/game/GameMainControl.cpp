@@ -3,6 +3,7 @@
 #include "ads/GameAds.h"
 #include "core/EngineLocal.h"
 #include "core/debug/GameTestLayer.h"
+#include "platform/app/Application.h"
 #include "platform/app/Log.h"
 #include "platform/input/Input.h"
 #include "platform/sdk/PublisherSdk.h"
@@ -69,5 +70,9 @@ void GameMainControl::Init() {
                         {"stages", m_StageConfig ? m_StageConfig->Count() : 0},
                         {"gold", m_ProfileData->gold()},
                         {"loadError", m_LoadError}});
-    if (!m_LoadError.empty()) engine::Log::Error("GameMainControl: " + m_LoadError);
+    if (!m_LoadError.empty()) {
+        // Without its tuning, tables or catalogue no race can be laid out; stop rather than run a broken game.
+        engine::Log::Error("GameMainControl: " + m_LoadError);
+        engine::Application::Quit();
+    }
 }

@@ -33,7 +33,7 @@ public:
     bool hasInited() const { return m_HasInited; }
 
     // Why a data asset was refused at Init (its file, field and value), or empty. The game cannot be played
-    // with a refused asset; the app reports this and stops.
+    // with a refused asset: Init then asks the application to quit.
     const std::string& LoadError() const { return m_LoadError; }
 
 private:

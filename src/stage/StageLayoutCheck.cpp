@@ -6,6 +6,7 @@
 #include "platform/app/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Collider.h"
+#include "stage/Obstacle.h"
 #include "stage/StageItemControl.h"
 #include "stage/StageRaceContext.h"
 #include "stage/StageTemplates.h"
@@ -73,6 +74,19 @@ AssetCheck CheckStage(const std::string& assetRoot, const StageConfigFile& catal
                                    FormatNumber(std::round(back * 10) / 10) + " before the finish line the track bends " +
                                    FormatNumber(std::round(off * 100) / 100) + " away");
             }
+        }
+    }
+
+    // Obstacle rows stand between a run-up after the start and the brake line.
+    for (ObstacleBox* box : stage->gameObject().GetComponentsInChildren<ObstacleBox>()) {
+        float track = spline.TFToDistance(spline.GetNearestPointTF(box->transform().position()));
+        float race = std::fmod(track - stage->startDistance() + 2.0f * spline.Length(), spline.Length());
+        if (race < kObstacleRunUp || race > stage->BreakLineDistance() - kObstacleBrakeMargin) {
+            return Problem(index, "obstacle", "\"" + record->obstacle + "\"",
+                           "a box stands at race distance " + FormatNumber(std::round(race)) + ", outside " +
+                               FormatNumber(kObstacleRunUp) + ".." +
+                               FormatNumber(std::round(stage->BreakLineDistance() - kObstacleBrakeMargin)) +
+                               " (after the start's run-up, before the brake line)");
         }
     }
 

@@ -352,22 +352,22 @@ struct ObstacleLayout {
 };
 
 const ObstacleLayout kObstacles[] = {
-    {"Obstacle/Obstacle_A_01", "Spline/A_Spline", 0.22f, {0.0f, 70.0f}, false},
-    {"Obstacle/Obstacle_B_01", "Spline/B_Spline", 0.2f, {0.0f, 60.0f}, false},
-    {"Obstacle/Obstacle_B_02", "Spline/B_Spline", 0.18f, {0.0f, 55.0f, 110.0f}, false},
-    {"Obstacle/Obstacle_B_Inv_01", "Spline/B_Spline_Inv", 0.2f, {0.0f, 60.0f}, true},
-    {"Obstacle/Obstacle_C_01", "Spline/C_Spline", 0.2f, {0.0f, 60.0f}, false},
-    {"Obstacle/Obstacle_C_02", "Spline/C_Spline", 0.17f, {0.0f, 50.0f, 100.0f}, false},
-    {"Obstacle/Obstacle_C_03", "Spline/C_Spline", 0.2f, {0.0f, 45.0f, 90.0f}, true},
-    {"Obstacle/Obstacle_D_01", "Spline/D_Spline", 0.2f, {0.0f, 60.0f}, false},
-    {"Obstacle/Obstacle_D_02", "Spline/D_Spline", 0.16f, {0.0f, 50.0f, 100.0f, 150.0f}, false},
-    {"Obstacle/Obstacle_D_Inv_01", "Spline/D_Spline_Inv", 0.2f, {0.0f, 50.0f, 100.0f}, true},
-    {"Obstacle/Obstacle_E_01", "Spline/E_Spline", 0.2f, {0.0f, 55.0f}, false},
-    {"Obstacle/Obstacle_E_02", "Spline/E_Spline", 0.16f, {0.0f, 45.0f, 90.0f, 135.0f}, false},
-    {"Obstacle/Obstacle_E_Inv_01", "Spline/E_Spline_Inv", 0.2f, {0.0f, 45.0f, 90.0f}, true},
-    {"Obstacle/Obstacle_F_01", "Spline/Derby_Spline", 0.3f, {0.0f, 70.0f, 140.0f}, true},
-    {"Obstacle/Obstacle_F_02", "Spline/Derby_Spline", 0.25f, {0.0f, 50.0f, 100.0f, 150.0f, 200.0f}, false},
-    {"Obstacle/Obstacle_F_03", "Spline/Derby_Spline", 0.3f, {0.0f, 60.0f, 120.0f, 180.0f}, true},
+    {"Obstacle/Obstacle_A_01", "Spline/A_Spline", 0.341f, {0.0f, 70.0f}, false},
+    {"Obstacle/Obstacle_B_01", "Spline/B_Spline", 0.353f, {0.0f, 60.0f}, false},
+    {"Obstacle/Obstacle_B_02", "Spline/B_Spline", 0.314f, {0.0f, 55.0f, 110.0f}, false},
+    {"Obstacle/Obstacle_B_Inv_01", "Spline/B_Spline_Inv", 0.365f, {0.0f, 60.0f}, true},
+    {"Obstacle/Obstacle_C_01", "Spline/C_Spline", 0.368f, {0.0f, 60.0f}, false},
+    {"Obstacle/Obstacle_C_02", "Spline/C_Spline", 0.327f, {0.0f, 50.0f, 100.0f}, false},
+    {"Obstacle/Obstacle_C_03", "Spline/C_Spline", 0.335f, {0.0f, 45.0f, 90.0f}, true},
+    {"Obstacle/Obstacle_D_01", "Spline/D_Spline", 0.365f, {0.0f, 60.0f}, false},
+    {"Obstacle/Obstacle_D_02", "Spline/D_Spline", 0.39f, {0.0f, 50.0f, 100.0f, 150.0f}, false},
+    {"Obstacle/Obstacle_D_Inv_01", "Spline/D_Spline_Inv", 0.226f, {0.0f, 50.0f, 100.0f}, true},
+    {"Obstacle/Obstacle_E_01", "Spline/E_Spline", 0.286f, {0.0f, 55.0f}, false},
+    {"Obstacle/Obstacle_E_02", "Spline/E_Spline", 0.29f, {0.0f, 45.0f, 90.0f, 135.0f}, false},
+    {"Obstacle/Obstacle_E_Inv_01", "Spline/E_Spline_Inv", 0.187f, {0.0f, 45.0f, 90.0f}, true},
+    {"Obstacle/Obstacle_F_01", "Spline/Derby_Spline", 0.925f, {0.0f, 70.0f, 140.0f}, true},
+    {"Obstacle/Obstacle_F_02", "Spline/Derby_Spline", 0.935f, {0.0f, 50.0f, 100.0f, 150.0f, 200.0f}, false},
+    {"Obstacle/Obstacle_F_03", "Spline/Derby_Spline", 0.847f, {0.0f, 60.0f, 120.0f, 180.0f}, true},
 };
 
 // Lanes of boxes across the track: every racer lane of every stage meets a box.

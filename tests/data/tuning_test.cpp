@@ -206,7 +206,7 @@ TEST_F(TuningTest, RemoteTableCheck) {
     }
 }
 
-TEST_F(TuningTest, LoadRefusesAMissingOrBrokenAsset) {
+TEST_F(TuningTest, LoadRefusesAMissingAsset) {
     engine.resources().SetAssetRoot("/nonexistent-gallop-assets");
     EXPECT_EQ(GameConfigData::Load(), nullptr);
     EXPECT_TRUE(LoggedPart(log, engine::LogLevel::Error, "config/GameConfigData"));

@@ -13,6 +13,7 @@
 #include "platform/sdk/LocalPublisherSdk.h"
 #include "platform/time/Time.h"
 #include "testkit/EngineFixture.h"
+#include "ui/framework/GameBackService.h"
 #include "ui/settings/GameSettingPopup.h"
 #include "ui/settings/SettingVolumes.h"
 
@@ -48,6 +49,7 @@ TEST_F(MainControlTest, FirstLaunchOpensOnStageOneWithEverythingLoaded) {
     EXPECT_EQ(sdk->setUpCount(), 1);
     EXPECT_TRUE(GameMainControl::PlimInitialized());
     EXPECT_TRUE(engine.prefs().Entries().empty()) << "a first launch writes nothing until the first change";
+    EXPECT_FALSE(engine.quitRequested());
 }
 
 TEST_F(MainControlTest, SecondAndThirdInitChangeNothing) {
@@ -131,6 +133,7 @@ TEST_F(MainControlTest, ARefusedAssetIsReportedAndInitStillCompletes) {
     EXPECT_EQ(Game().GLDRemoteData(), nullptr);
     EXPECT_NE(Game().StageConfig(), nullptr);
     EXPECT_TRUE(GameMainControl::PlimInitialized());
+    EXPECT_TRUE(engine.quitRequested()) << "a game without its tables stops instead of running broken";
     fs::remove_all(root);
 }
 
@@ -183,6 +186,31 @@ TEST_F(MainControlTest, AdsGatewayForwardsReadinessAndVetoesOnlyDuringTheMoveGui
     inMoveGuide = false;
     EXPECT_FALSE(GameAds::GetInterstitialsDisable()());
     EXPECT_FALSE(GameAds::InShowAds());
+}
+
+TEST_F(MainControlTest, TheBackKeyIsIgnoredWhileAnAdIsOnScreen) {
+    struct Counter : IBackButtonListener {
+        int presses = 0;
+        bool HandleBackButtonPress() override {
+            ++presses;
+            return true;
+        }
+    } listener;
+    Game().Init();
+    GameBackService::AddListener(&listener);
+    auto pressBack = [&] {
+        engine.QueueInput({engine::InputEvent::Type::KeyDown, {}, engine::KeyCode::Escape});
+        Step();
+        engine.QueueInput({engine::InputEvent::Type::KeyUp, {}, engine::KeyCode::Escape});
+        Step();
+    };
+    GameAds::SetInShowAds(true);
+    pressBack();
+    EXPECT_EQ(listener.presses, 0) << "dropped while the ad shows";
+    GameAds::SetInShowAds(false);
+    pressBack();
+    EXPECT_EQ(listener.presses, 1);
+    GameBackService::RemoveListener(&listener);
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+# Runs the game headless into a fresh save folder, then reads the store back with --prefs-dump.
+file(REMOVE_RECURSE "${DIR}")
+execute_process(COMMAND "${GALLOP}" --headless --frames 120 --seed 3 --data-dir "${DIR}"
+                RESULT_VARIABLE run_rc OUTPUT_QUIET ERROR_VARIABLE run_err)
+if(NOT run_rc EQUAL 0)
+  message(FATAL_ERROR "headless run failed (${run_rc}): ${run_err}")
+endif()
+execute_process(COMMAND "${GALLOP}" --prefs-dump --data-dir "${DIR}" RESULT_VARIABLE dump_rc OUTPUT_VARIABLE dump)
+if(NOT dump_rc EQUAL 0)
+  message(FATAL_ERROR "--prefs-dump failed (${dump_rc})")
+endif()
+# A first launch writes nothing until something changes: the store is an empty object.
+string(JSON kind ERROR_VARIABLE json_err TYPE "${dump}")
+if(json_err OR NOT kind STREQUAL "OBJECT")
+  message(FATAL_ERROR "--prefs-dump did not print a JSON object: ${dump}")
+endif()
+string(JSON count LENGTH "${dump}")
+if(NOT count EQUAL 0)
+  message(FATAL_ERROR "a first launch saved something before any change: ${dump}")
+endif()
+if(NOT EXISTS "${DIR}/prefs.sqlite3")
+  message(FATAL_ERROR "the save store was not created in the data folder")
+endif()
