@@ -1,5 +1,7 @@
 #include "data/ShippedAssets.h"
 
+#include "data/StageParkConfig.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -14,52 +16,6 @@
 
 namespace {
 
-// The park files as written in assets/StagePoint; the park area itself reads them with its own records.
-struct ParkItem {
-    float rate = 0.0f;
-    int32_t colorIndex = 0;  // replaced when the layout is laid out
-    template <class V>
-    void Reflect(V& v) {
-        v("rate", rate);
-        v("colorIndex", colorIndex);
-    }
-};
-struct ParkLayout {
-    std::vector<ParkItem> items;
-    template <class V>
-    void Reflect(V& v) {
-        v("items", items);
-    }
-};
-struct ColorValue {
-    float r = 0.0f, g = 0.0f, b = 0.0f, a = 1.0f;
-    template <class V>
-    void Reflect(V& v) {
-        v("r", r);
-        v("g", g);
-        v("b", b);
-        v("a", a);
-    }
-};
-struct ParkColor {
-    ColorValue color;
-    int32_t index = 0;
-    float scale = 0.0f;
-    template <class V>
-    void Reflect(V& v) {
-        v("color", color);
-        v("index", index);
-        v("scale", scale);
-    }
-};
-struct ParkColors {
-    std::vector<ParkColor> colors;
-    template <class V>
-    void Reflect(V& v) {
-        v("colors", colors);
-    }
-};
-
 constexpr const char* kColorPath = "StagePoint/StageParkColorConfig";
 constexpr const char* kStageTablePath = "GLD/GoogleConfigs/GameGLDStageData";
 constexpr const char* kRemoteTablePath = "GLD/GoogleConfigs/GameGLDRemoteData";
@@ -71,10 +27,10 @@ constexpr float kFinishAreaLead = 5.0f;
 
 std::string LayoutPath(int n) { return "StagePoint/StageParkConfigData_" + std::to_string(n); }
 
-AssetCheck CheckColors(const ParkColors& c, const std::string& file) {
+AssetCheck CheckColors(const StageParkColorConfig& c, const std::string& file) {
     if (c.colors.empty()) return AssetProblem{file, "colors", "[]", "no slot colours"};
     for (size_t i = 0; i < c.colors.size(); ++i) {
-        const ParkColor& e = c.colors[i];
+        const StageParkColorItem& e = c.colors[i];
         const std::string at = "colors[" + std::to_string(i) + "].";
         if (e.index < 1) return AssetProblem{file, at + "index", std::to_string(e.index), "colour indices start at 1"};
         if (!std::isfinite(e.scale) || e.scale <= 0.0f)
@@ -87,7 +43,7 @@ AssetCheck CheckColors(const ParkColors& c, const std::string& file) {
     return std::nullopt;
 }
 
-AssetCheck CheckLayout(const ParkLayout& layout, const std::string& file) {
+AssetCheck CheckLayout(const StageParkConfigData& layout, const std::string& file) {
     if (layout.items.empty()) return AssetProblem{file, "items", "[]", "a park area needs at least one slot"};
     for (size_t i = 0; i < layout.items.size(); ++i) {
         const float rate = layout.items[i].rate;
@@ -97,32 +53,7 @@ AssetCheck CheckLayout(const ParkLayout& layout, const std::string& file) {
     return std::nullopt;
 }
 
-const ParkColor* ColorAt(const ParkColors& colors, int index) {
-    for (const auto& c : colors.colors)
-        if (c.index == index) return &c;
-    return nullptr;
-}
-
 }  // namespace
-
-std::vector<int> ParkColorIndices(const std::vector<float>& rates) {
-    std::vector<size_t> order(rates.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rates[a] < rates[b]; });
-    std::vector<int> indices(rates.size(), 0);
-    int counter = 1;
-    const size_t none = rates.size();
-    size_t reference = none;
-    for (size_t i : order) {
-        if (reference == none || std::fabs(rates[i] - rates[reference]) > 0.0001f) {
-            indices[i] = counter++;
-            reference = i;
-        } else {
-            indices[i] = indices[reference];
-        }
-    }
-    return indices;
-}
 
 AssetCheck CheckShippedAssets(engine::ResourceStore& store, ShippedAssetReport* report) {
     auto note = [&](const std::string& path) {
@@ -162,11 +93,11 @@ AssetCheck CheckShippedAssets(engine::ResourceStore& store, ShippedAssetReport* 
     }
 
     note(kColorPath);
-    auto colors = LoadDataAsset<ParkColors>(store, kColorPath, CheckColors, problem);
+    auto colors = LoadDataAsset<StageParkColorConfig>(store, kColorPath, CheckColors, problem);
     if (!colors) return problem;
 
     // Every layout file shipped, whether or not a stage uses it, plus the fallback layout 1.
-    std::map<int, std::shared_ptr<ParkLayout>> layouts;
+    std::map<int, std::shared_ptr<StageParkConfigData>> layouts;
     std::vector<int> numbers{1};
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::path(store.assetRoot()) / "StagePoint";
@@ -181,24 +112,22 @@ AssetCheck CheckShippedAssets(engine::ResourceStore& store, ShippedAssetReport* 
     for (int n : numbers) {
         const std::string path = LayoutPath(n);
         note(path);
-        auto layout = LoadDataAsset<ParkLayout>(store, path, CheckLayout, problem);
+        auto layout = LoadDataAsset<StageParkConfigData>(store, path, CheckLayout, problem);
         if (!layout) return problem;
-        std::vector<float> rates;
-        for (const auto& item : layout->items) rates.push_back(item.rate);
-        std::vector<int> indices = ParkColorIndices(rates);
-        for (size_t i = 0; i < indices.size(); ++i) {
-            if (!ColorAt(*colors, indices[i])) {
-                return AssetProblem{path, "items[" + std::to_string(i) + "].rate", FormatNumber(rates[i]),
-                                    "gets colour index " + std::to_string(indices[i]) + ", which " + kColorPath + " does not list"};
+        // Colour indices as the park area assigns them when it lays the layout out.
+        layout->SortColorIndex();
+        for (size_t i = 0; i < layout->items.size(); ++i) {
+            const StageParkConfigItem& item = layout->items[i];
+            if (!colors->Find(item.colorIndex)) {
+                return AssetProblem{path, "items[" + std::to_string(i) + "].rate", FormatNumber(item.rate),
+                                    "gets colour index " + std::to_string(item.colorIndex) + ", which " + kColorPath + " does not list"};
             }
         }
         layouts[n] = layout;
     }
     auto areaSize = [&](int n) {
         float sum = 0.0f;
-        std::vector<float> rates;
-        for (const auto& item : layouts[n]->items) rates.push_back(item.rate);
-        for (int index : ParkColorIndices(rates)) sum += ColorAt(*colors, index)->scale * kParkItemSize;
+        for (const auto& item : layouts[n]->items) sum += colors->Find(item.colorIndex)->scale * kParkItemSize;
         return sum;
     };
 

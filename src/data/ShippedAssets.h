@@ -18,9 +18,3 @@ struct ShippedAssetReport {
 // paths are checked here.
 AssetCheck CheckShippedAssets(engine::ResourceStore& store, ShippedAssetReport* report = nullptr);
 
-// Colour indices the park area gives a layout's slots: the k-th smallest distinct rate gets k, rates within
-// 0.0001 of each other count as one. Returns one index per rate, in the rates' order.
-std::vector<int> ParkColorIndices(const std::vector<float>& rates);
-
-// Length along the track of a slot whose renderer has scale 1.
-inline constexpr float kParkItemSize = 2.728581f;

@@ -10,7 +10,7 @@
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/WorldLabel.h"
 #include "platform/scene/Component.h"
-#include "stage/StageParkConfig.h"
+#include "data/StageParkConfig.h"
 
 class StageParkItem : public engine::Component {
 public:
@@ -35,7 +35,7 @@ public:
 class StageParkArea : public engine::Component {
 public:
     // Length along the track of a slot whose renderer has scale 1.
-    static constexpr float itemSize = 2.728581f;
+    static constexpr float itemSize = kParkItemSize;
     // The trigger box is always this wide and high, whatever the slots.
     static constexpr float kBoxWidth = 11.0f;
     static constexpr float kBoxHeight = 0.2f;

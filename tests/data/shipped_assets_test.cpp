@@ -2,6 +2,7 @@
 // broken file (on a copy of the assets folder).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/ShippedAssets.h"
+#include "data/StageParkConfig.h"
 #include "platform/app/Log.h"
 
 namespace {
@@ -23,14 +25,21 @@ TEST(ParkColorIndicesTest, DistinctRatesGetIndicesFromTheSmallest) {
         std::vector<float> rates;
         std::vector<int> expected;
     } cases[] = {
-        {"1, 2, 2, 5 in any order", {5.0f, 2.0f, 1.0f, 2.0f}, {3, 2, 1, 2}},
+        {"1, 2, 2, 5", {1.0f, 2.0f, 2.0f, 5.0f}, {1, 2, 2, 3}},
+        {"1, 2, 2, 5 in another order", {5.0f, 2.0f, 1.0f, 2.0f}, {3, 2, 1, 2}},
         {"rates within 0.0001 share a colour", {1.00005f, 1.0f, 3.0f}, {1, 1, 2}},
         {"one slot", {2.5f}, {1}},
         {"a wide layout", {1.0f, 1.2f, 1.5f, 2.0f, 3.0f, 3.0f, 2.0f, 1.5f, 1.2f, 1.0f}, {1, 2, 3, 4, 5, 5, 4, 3, 2, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ParkColorIndices(c.rates), c.expected);
+        StageParkConfigData layout;
+        for (float rate : c.rates) layout.items.push_back({rate, 99});  // stored indices are replaced
+        int next = layout.SortColorIndex();
+        std::vector<int> got;
+        for (const auto& item : layout.items) got.push_back(item.colorIndex);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(next, *std::max_element(c.expected.begin(), c.expected.end()) + 1) << "the next free index";
     }
 }
 

@@ -256,26 +256,6 @@ TEST_F(StageTest, FogAndGroundFollowTheRecord) {
     EXPECT_TRUE(s->trackSpline);
 }
 
-TEST(ParkConfigTest, ColourIndicesFollowDistinctRates) {
-    struct Case {
-        std::vector<float> rates;
-        std::vector<int> indices;
-        int next;
-    };
-    const Case cases[] = {
-        {{1, 2, 2, 5}, {1, 2, 2, 3}, 4},
-        {{5, 2, 1, 2}, {3, 2, 1, 2}, 4},
-        {{1.00005f, 1.0f, 3}, {1, 1, 2}, 3},
-        {{1.5f}, {1}, 2},
-    };
-    for (const Case& c : cases) {
-        StageParkConfigData data;
-        for (float r : c.rates) data.items.push_back({r, 99});
-        EXPECT_EQ(data.SortColorIndex(), c.next);
-        for (size_t i = 0; i < c.indices.size(); ++i) EXPECT_EQ(data.items[i].colorIndex, c.indices[i]) << i;
-    }
-}
-
 TEST(ParkConfigTest, SlotLabels) {
     struct Case {
         float rate;

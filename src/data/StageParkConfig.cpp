@@ -1,4 +1,4 @@
-#include "stage/StageParkConfig.h"
+#include "data/StageParkConfig.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +59,11 @@ const StageParkColorItem* StageParkColorConfig::GetColorAtIndex(int index) {
             }
         }
     }
-    for (const auto& c : cache->config.colors)
+    return cache->config.Find(index);
+}
+
+const StageParkColorItem* StageParkColorConfig::Find(int index) const {
+    for (const auto& c : colors)
         if (c.index == index) return &c;
     return nullptr;
 }

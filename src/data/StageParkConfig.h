@@ -9,6 +9,9 @@
 
 #include "platform/math/Math.h"
 
+// Length along the track of a park slot whose renderer has scale 1.
+inline constexpr float kParkItemSize = 2.728581f;
+
 struct StageParkConfigItem {
     float rate = 1.0f;        // gold multiplier of the slot
     int32_t colorIndex = 0;   // assigned at load by SortColorIndex; a stored value is replaced
@@ -74,6 +77,8 @@ public:
         v("colors", colors);
     }
 
-    // The first entry serving `index`, or null. The asset is loaded on first use and kept.
+    // The first entry of this asset serving `index`, or null.
+    const StageParkColorItem* Find(int index) const;
+    // The same in the shipped asset, which is loaded on first use and kept.
     static const StageParkColorItem* GetColorAtIndex(int index);
 };
