@@ -108,7 +108,8 @@ void BM_Raycast(benchmark::State& state) {
     engine::Log::SetStderrEnabled(false);
     engine::Engine e;
     BuildBoxField();
-    engine::Physics::SyncTransforms();
+    // A second of play first, as in a race: the broadphase settles its trees of resting boxes.
+    e.RunHeadlessFrames(60);
     long long hits = 0;
     long long casts = 0;
     int k = 0;
@@ -135,13 +136,14 @@ void BM_RaycastLayerMasked(benchmark::State& state) {
     engine::Log::SetStderrEnabled(false);
     engine::Engine e;
     BuildBoxField();
+    e.RunHeadlessFrames(60);
     long long hits = 0;
     int k = 0;
     for (auto _ : state) {
         float b = static_cast<float>((k * 7) % 89) * 0.59f - 25.0f;
         engine::RaycastHit hit;
-        bool found = engine::Physics::Raycast(engine::Ray(Vector3(-40.0f, 0.3f, b), Vector3(1, 0, 0)), hit, 15.0f + 60.0f,
-                                              1 << 12);
+        engine::Ray ray(Vector3(-40.0f, 0.3f, b), Vector3(1, 0, 0));
+        bool found = engine::Physics::Raycast(ray, hit, 75.0f, 1 << 12);
         benchmark::DoNotOptimize(found);
         hits += found ? 1 : 0;
         ++k;

@@ -1,6 +1,7 @@
 // Physics: trigger events and their timing, ray casts, collider bounds, rigid bodies and determinism.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -36,7 +37,7 @@ constexpr float kGravity = 9.81f;
 
 // Writes "<object> enter <other>" / "<object> exit <other>" for every trigger event it hears.
 struct TriggerLog : engine::Component {
-    explicit TriggerLog(V* log_) : log(log_) {}
+    explicit TriggerLog(V* lines) : log(lines) {}
     void OnTriggerEnter(Collider& other) override { log->push_back(name() + " enter " + other.gameObject().name()); }
     void OnTriggerExit(Collider& other) override { log->push_back(name() + " exit " + other.gameObject().name()); }
     V* log;
@@ -44,7 +45,7 @@ struct TriggerLog : engine::Component {
 
 // Numbers the physics steps in the same log, from its FixedUpdate.
 struct StepClock : engine::Component {
-    explicit StepClock(V* log_) : log(log_) {}
+    explicit StepClock(V* lines) : log(lines) {}
     void FixedUpdate() override { log->push_back("step " + std::to_string(++steps)); }
     V* log;
     int steps = 0;
@@ -104,17 +105,17 @@ protected:
         box->SetIsTrigger(trigger);
         return go;
     }
-    TriggerLog* Listen(GameObject* go) { return go->AddComponent<TriggerLog>(&log_); }
+    TriggerLog* Listen(GameObject* go) { return go->AddComponent<TriggerLog>(&lines); }
     // Only the trigger lines, without the step numbers.
     V Events() const {
         V out;
-        for (const auto& line : log_)
+        for (const auto& line : lines)
             if (line.rfind("step ", 0) != 0) out.push_back(line);
         return out;
     }
     engine::PhysicsWorld& world() { return engine::PhysicsWorld::Of(engine); }
 
-    V log_;
+    V lines;
 };
 
 // ---- trigger events ----
@@ -134,7 +135,7 @@ class TriggerCrossingTest : public PhysicsTest, public ::testing::WithParamInter
 // step 36 (x = -1.45) and is clear of it again after step 66 (x = 1.55).
 TEST_P(TriggerCrossingTest, EntersOnceAndLeavesOnceAndBothSidesHearAfterTheStep) {
     const CrossingCase& c = GetParam();
-    GameObject::Create("clock")->AddComponent<StepClock>(&log_);
+    GameObject::Create("clock")->AddComponent<StepClock>(&lines);
     GameObject* zone = MakeObject("zone", Vector3(0.0f));
     AddShape(zone, c.zone, 1.0f, c.zoneTrigger);
     Listen(zone);
@@ -150,7 +151,7 @@ TEST_P(TriggerCrossingTest, EntersOnceAndLeavesOnceAndBothSidesHearAfterTheStep)
         return;
     }
     EXPECT_EQ(Events(), (V{"zone enter mover", "mover enter zone", "zone exit mover", "mover exit zone"}));
-    auto at = [&](const std::string& line) { return std::find(log_.begin(), log_.end(), line) - log_.begin(); };
+    auto at = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
     EXPECT_EQ(at("zone enter mover"), at("step 36") + 1) << "enter follows the FixedUpdate of its step";
     EXPECT_EQ(at("step 37"), at("mover enter zone") + 1);
     EXPECT_EQ(at("zone exit mover"), at("step 66") + 1);
@@ -211,7 +212,7 @@ TEST_F(PhysicsTest, SwitchingAColliderOffInsideAZoneSendsNoExitAndOnAgainEntersA
     Listen(racer);
     Step(2);
     ASSERT_EQ(Events(), (V{"zone enter racer", "racer enter zone"}));
-    log_.clear();
+    lines.clear();
 
     racer->GetComponent<Collider>()->SetEnabled(false);
     Step(6);
@@ -219,7 +220,7 @@ TEST_F(PhysicsTest, SwitchingAColliderOffInsideAZoneSendsNoExitAndOnAgainEntersA
     racer->GetComponent<Collider>()->SetEnabled(true);
     Step(3);
     EXPECT_EQ(Events(), (V{"zone enter racer", "racer enter zone"}));
-    log_.clear();
+    lines.clear();
 
     zone->SetActive(false);
     Step(3);
@@ -248,7 +249,7 @@ struct Spoiler : engine::Component {
 TEST_F(PhysicsTest, EventsOfAnObjectDestroyedOrHiddenEarlierInTheStepAreDropped) {
     for (bool destroy : {true, false}) {
         SCOPED_TRACE(destroy ? "destroyed" : "hidden");
-        log_.clear();
+        lines.clear();
         GameObject* zone = MakeBox("zone", Vector3(0.0f), Vector3(2.0f), true);
         Listen(zone);
         GameObject* first = MakeBox("first", Vector3(-5.05f, 0, 0), Vector3(1.0f));
@@ -277,7 +278,7 @@ TEST_F(PhysicsTest, ExitsComeBeforeEntersAndEachInColliderCreationOrder) {
     Listen(racer);
     Step(2);
     ASSERT_EQ(Events(), (V{"racer enter c"}));
-    log_.clear();
+    lines.clear();
     racer->transform().SetPosition(Vector3(10, 0, 0));
     Step(2);
     EXPECT_EQ(Events(), (V{"racer exit c", "racer enter b", "racer enter a"}));
@@ -356,10 +357,10 @@ TEST_P(RaycastCaseTest, NearestHitWithinDistanceOnTheMaskedLayers) {
     ASSERT_TRUE(found);
     ASSERT_NE(hit.collider, nullptr);
     EXPECT_EQ(hit.collider->gameObject().name(), c.expected);
-    EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+    EXPECT_NEAR(hit.distance, c.distance, 1e-5f);
     Vector3 expectedPoint = c.origin + engine::Normalized(c.direction) * c.distance;
-    EXPECT_NEAR(engine::Distance(hit.point, expectedPoint), 0.0f, 1e-4f);
-    EXPECT_NEAR(engine::Distance(hit.normal, c.normal), 0.0f, 1e-4f);
+    EXPECT_NEAR(engine::Distance(hit.point, expectedPoint), 0.0f, 1e-5f);
+    EXPECT_NEAR(engine::Distance(hit.normal, c.normal), 0.0f, 1e-5f);
     EXPECT_EQ(hit.transform(), &hit.collider->transform());
 }
 
@@ -371,7 +372,8 @@ constexpr auto kNoTriggers = QueryTriggerInteraction::Ignore;
 INSTANTIATE_TEST_SUITE_P(
     Cases, RaycastCaseTest,
     ::testing::Values(
-        RayCase{"TriggersAreHitByDefault", {0, 0, 0}, {0, 0, 1}, kInf, kDefault, kUseGlobal, "trigger", 2.5f, {0, 0, -1}},
+        RayCase{"TriggersAreHitByDefault", {0, 0, 0}, {0, 0, 1}, kInf, kDefault, kUseGlobal, "trigger", 2.5f,
+                {0, 0, -1}},
         RayCase{"NearestSolid", {0, 0, 0}, {0, 0, 1}, kInf, kDefault, kNoTriggers, "near", 4.5f, {0, 0, -1}},
         RayCase{"UnnormalisedDirection", {0, 0, 0}, {0, 0, 7}, kInf, kDefault, kNoTriggers, "near", 4.5f, {0, 0, -1}},
         RayCase{"JustWithinMaxDistance", {0, 0, 0}, {0, 0, 1}, 4.51f, kDefault, kNoTriggers, "near", 4.5f, {0, 0, -1}},
@@ -381,6 +383,12 @@ INSTANTIATE_TEST_SUITE_P(
                 1.25f, {0, 0, -1}},
         RayCase{"StartingInsideSkipsThatCollider", {0, 0, 5}, {0, 0, 1}, kInf, kDefault, kUseGlobal, "far", 4.5f,
                 {0, 0, -1}},
+        RayCase{"StartingInsideASphere", {5, 0, 0}, {1, 0, 0}, kInf, kDefault, kUseGlobal, "", 0, {}},
+        RayCase{"StartingInsideACapsule", {1.5f, 5, 0}, {0, 1, 0}, kInf, kDefault, kUseGlobal, "", 0, {}},
+        RayCase{"StartingJustInsideTheFarFace", {0, 0, 5.49f}, {0, 0, 1}, kInf, kDefault, kUseGlobal, "far", 4.01f,
+                {0, 0, -1}},
+        RayCase{"StartingJustInsideTheNearFace", {0, 0, 4.51f}, {0, 0, -1}, kInf, kDefault, kUseGlobal, "trigger",
+                1.01f, {0, 0, 1}},
         RayCase{"BackFromBeyond", {0, 0, 20}, {0, 0, -1}, kInf, kDefault, kUseGlobal, "far", 9.5f, {0, 0, 1}},
         RayCase{"Sphere", {0, 0, 0}, {1, 0, 0}, kInf, kDefault, kUseGlobal, "ball", 3.0f, {-1, 0, 0}},
         RayCase{"CapsuleSide", {0, 0, 0}, {0, 1, 0}, kInf, kDefault, kUseGlobal, "pill", 4.5f, {0, -1, 0}},
@@ -433,13 +441,37 @@ TEST_F(RaycastTest, ColliderRaycastTestsThatColliderAlone) {
     RaycastHit hit;
     ASSERT_TRUE(slotA->Raycast(up, hit, 100.0f));
     EXPECT_EQ(hit.collider, slotA);
-    EXPECT_NEAR(hit.distance, 9.9f, 1e-4f);
+    EXPECT_NEAR(hit.distance, 9.9f, 1e-5f) << "the joint itself belongs to both";
     ASSERT_TRUE(slotB->Raycast(up, hit, 100.0f));
     EXPECT_EQ(hit.collider, slotB);
     EXPECT_FALSE(slotA->Raycast(up, hit, 9.0f)) << "beyond its length";
     EXPECT_FALSE(slotA->Raycast(Ray(Vector3(5, -30, 0), Vector3(0, 1, 0)), hit, 100.0f));
     slotA->SetEnabled(false);
     EXPECT_FALSE(slotA->Raycast(up, hit, 100.0f)) << "a disabled collider";
+}
+
+TEST_F(RaycastTest, AJointOnATurnedFarOffTrackStillMeetsBothSlots) {
+    // The park area's slots hang under a frame turned with the track, far from the origin; the joint point,
+    // carried through that frame in floats, lies a hair off either slot's face.
+    GameObject* frame = MakeObject("frame", Vector3(312.7f, 4.1f, -208.3f));
+    frame->transform().SetRotation(engine::QuaternionEuler(Vector3(0, 37.3f, 0)));
+    std::vector<Collider*> slots;
+    for (int i = 0; i < 6; ++i) {
+        GameObject* slot = MakeBox("slot", Vector3(0.0f), Vector3(11, 0.2f, 2.728581f));
+        slot->transform().SetParent(&frame->transform(), false);
+        slot->transform().SetLocalPosition(Vector3(0, 0, -(2.728581f * static_cast<float>(i) + 2.728581f / 2)));
+        slots.push_back(slot->GetComponent<Collider>());
+    }
+    for (int joint = 1; joint < 6; ++joint) {
+        SCOPED_TRACE(joint);
+        Vector3 point = frame->transform().TransformPoint(Vector3(0.3f, 0, -2.728581f * static_cast<float>(joint)));
+        Ray up(point - Vector3(0, 10, 0), Vector3(0, 1, 0));
+        RaycastHit hit;
+        EXPECT_TRUE(slots[static_cast<size_t>(joint - 1)]->Raycast(up, hit, 100.0f));
+        EXPECT_NEAR(hit.distance, 9.9f, 1e-4f);
+        EXPECT_TRUE(slots[static_cast<size_t>(joint)]->Raycast(up, hit, 100.0f));
+        EXPECT_NEAR(hit.distance, 9.9f, 1e-4f);
+    }
 }
 
 TEST_F(PhysicsTest, RayMeetsARotatedScaledBoxOnItsTurnedFace) {
@@ -473,7 +505,8 @@ TEST_P(BoundsTest, WorldBoxAroundTheScaledTurnedShape) {
     go->transform().SetLocalScale(c.scale);
     c.build(go);
     engine::Bounds b = go->GetComponent<Collider>()->bounds();
-    EXPECT_NEAR(engine::Distance(b.center, c.center), 0.0f, 1e-4f) << b.center.x << " " << b.center.y << " " << b.center.z;
+    EXPECT_NEAR(engine::Distance(b.center, c.center), 0.0f, 1e-4f)
+        << b.center.x << " " << b.center.y << " " << b.center.z;
     EXPECT_NEAR(engine::Distance(b.size, c.size), 0.0f, 1e-4f) << b.size.x << " " << b.size.y << " " << b.size.z;
 }
 
@@ -524,6 +557,7 @@ TEST(BoundsValueTest, ContainsIsInclusiveAndEncapsulateGrows) {
 // ---- layers ----
 
 TEST(LayerMaskTest, BuiltInsRegistryAndMasks) {
+    engine::Log::SetStderrEnabled(false);
     EXPECT_EQ(engine::LayerMask::NameToLayer("Default"), 0);
     EXPECT_EQ(engine::LayerMask::NameToLayer("Ignore Raycast"), 2);
     EXPECT_EQ(engine::LayerMask::NameToLayer("UI"), 5);
@@ -547,6 +581,7 @@ TEST(LayerMaskTest, BuiltInsRegistryAndMasks) {
     for (const auto& r : log.records)
         if (r.level == engine::LogLevel::Warning && r.text.rfind("physics: ", 0) == 0) ++warnings;
     EXPECT_EQ(warnings, 4);
+    engine::Log::SetStderrEnabled(true);
 }
 
 // ---- rigid bodies ----
@@ -574,6 +609,9 @@ TEST_F(BodyTest, FallsUnderGravityByHalfGTSquared) {
     EXPECT_NEAR(fallen, 0.5f * kGravity * t * t, kGravity * t * kStep);
     EXPECT_NEAR(body->velocity().y, -kGravity * t, 1e-3f);
     EXPECT_NEAR(body->transform().position().x, 0.0f, 1e-6f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vector3(0, 200, 0), Vector3(0, -1, 0), hit));
+    EXPECT_NEAR(hit.distance, 200.0f - (body->transform().position().y + 0.5f), 1e-4f) << "where the step left it";
 }
 
 TEST_F(BodyTest, KinematicAndGravityFreeBodiesStayAndAKinematicSwitchLetsGo) {
@@ -673,6 +711,22 @@ TEST_F(BodyTest, DragSlowsByOneOverOnePlusStepTimesDrag) {
     EXPECT_NEAR(body->velocity().x, 10.0f / (1.0f + kStep * 2.0f), 1e-4f);
 }
 
+// Notes, at each step's FixedUpdate (where the last step left the body), whether its box already overlaps
+// the zone's, and on entering whether it did so before the step that brought the enter event.
+struct EnterTiming : engine::Component {
+    explicit EnterTiming(Collider* zone_) : zone(zone_) {}
+    void FixedUpdate() override { overlappedBefore = GetComponent<Collider>()->bounds().Intersects(zone->bounds()); }
+    void OnTriggerEnter(Collider& other) override {
+        if (&other != zone || entered) return;  // the first enter is the crate's own box
+        entered = true;
+        enteredLate = overlappedBefore;
+    }
+    Collider* zone;
+    bool overlappedBefore = false;
+    bool entered = false;
+    bool enteredLate = true;
+};
+
 TEST_F(BodyTest, ComesToRestOnStaticGroundAndCarriesItsTriggers) {
     MakeBox("ground", Vector3(0, -0.5f, 0), Vector3(20, 1, 20));
     GameObject* puddle = MakeBox("puddle", Vector3(0, 0.3f, 0), Vector3(4, 0.5f, 4), true);
@@ -682,13 +736,138 @@ TEST_F(BodyTest, ComesToRestOnStaticGroundAndCarriesItsTriggers) {
     GameObject* sensor = MakeBox("sensor", Vector3(0.0f), Vector3(0.5f), true);
     sensor->transform().SetParent(&crate->transform(), false);
     Listen(sensor);
+    auto* timing = crate->gameObject().AddComponent<EnterTiming>(puddle->GetComponent<Collider>());
     Simulate(3.0);
+    EXPECT_FALSE(timing->enteredLate) << "entered in the step that moved it in, not one later";
     EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.05f) << "resting on the ground's top face";
     EXPECT_NEAR(glm::length(crate->velocity()), 0.0f, 0.05f);
     EXPECT_NEAR(sensor->transform().position().y, crate->transform().position().y, 1e-5f);
     // The crate's own box and then the sensor it carries reach the puddle; the crate hears both.
     EXPECT_EQ(Events(), (V{"puddle enter crate", "crate enter puddle", "puddle enter sensor", "sensor enter puddle",
                            "crate enter puddle"}));
+}
+
+// Writes "<object> touch <other>" / "<object> part <other>" and keeps the last collision it heard.
+struct CollisionLog : engine::Component {
+    explicit CollisionLog(V* lines) : log(lines) {}
+    void OnCollisionEnter(const engine::Collision& c) override {
+        log->push_back(name() + " touch " + c.gameObject().name());
+        last = c;
+    }
+    void OnCollisionExit(const engine::Collision& c) override {
+        log->push_back(name() + " part " + c.gameObject().name());
+    }
+    V* log;
+    engine::Collision last;
+};
+
+TEST_F(BodyTest, SolidContactsBeginAndEndOnceForBothSidesAndTriggersNeverTouch) {
+    GameObject* ground = MakeBox("ground", Vector3(0, -0.5f, 0), Vector3(20, 1, 20));
+    auto* groundLog = ground->AddComponent<CollisionLog>(&lines);
+    GameObject* mist = MakeBox("mist", Vector3(0, 2, 0), Vector3(4, 1, 4), true);
+    mist->AddComponent<CollisionLog>(&lines);
+    Rigidbody* crate = MakeBody("crate", Vector3(0, 4, 0));
+    auto* crateLog = crate->gameObject().AddComponent<CollisionLog>(&lines);
+    Simulate(2.0);
+    ASSERT_EQ(lines, (V{"ground touch crate", "crate touch ground"})) << "the trigger it fell through is not a contact";
+    ASSERT_FALSE(crateLog->last.contacts.empty());
+    for (const engine::ContactPoint& p : crateLog->last.contacts) {
+        EXPECT_NEAR(engine::Distance(p.normal, Vector3(0, 1, 0)), 0.0f, 1e-3f) << "from the ground up to the crate";
+        EXPECT_NEAR(p.point.y, 0.0f, 0.05f) << "on the ground's face, give or take the impact's overlap";
+        EXPECT_EQ(p.thisCollider, crate->GetComponent<Collider>());
+    }
+    EXPECT_EQ(crateLog->last.rigidbody, nullptr);
+    EXPECT_EQ(groundLog->last.rigidbody, crate);
+    EXPECT_LT(groundLog->last.relativeVelocity.y, -5.0f) << "the speed of the impact, from 3.5 m up";
+    EXPECT_GT(crateLog->last.relativeVelocity.y, 5.0f);
+    EXPECT_NEAR(engine::Distance(groundLog->last.contacts[0].normal, Vector3(0, -1, 0)), 0.0f, 1e-3f);
+
+    lines.clear();
+    crate->SetIsKinematic(true);
+    crate->transform().SetPosition(Vector3(0, 10, 0));
+    Step(3);
+    EXPECT_EQ(lines, (V{"ground part crate", "crate part ground"}));
+}
+
+TEST_F(BodyTest, ResizedAndRescaledCollidersTakeTheirNewShape) {
+    GameObject* area = MakeBox("area", Vector3(0, 0, 0), Vector3(1.0f), true);
+    Listen(area);
+    MakeBox("racer", Vector3(0, 0, -5), Vector3(1.0f));
+    Step(2);
+    EXPECT_TRUE(Events().empty());
+    // Laid out by code after creation, as the park area sizes its box to its slots.
+    auto* box = area->GetComponent<BoxCollider>();
+    box->SetCenter(Vector3(0, 0, -3));
+    box->SetSize(Vector3(11, 0.2f, 6));
+    Step(2);
+    EXPECT_EQ(Events(), (V{"area enter racer"}));
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vector3(0, -5, -1), Vector3(0, 1, 0), hit));
+    EXPECT_NEAR(hit.distance, 4.9f, 1e-4f);
+    area->transform().SetLocalScale(Vector3(1, 10, 1));
+    ASSERT_TRUE(Physics::Raycast(Vector3(0, -5, -1), Vector3(0, 1, 0), hit));
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-4f) << "the object's scale stretches the box";
+    EXPECT_NEAR(box->bounds().size.y, 2.0f, 1e-5f);
+}
+
+TEST_F(BodyTest, AColliderTakenOffItsBodyStaysWhereItIsAndAChildBodyKeepsFalling) {
+    Rigidbody* horse = MakeBody("horse", Vector3(0, 10, 0));
+    horse->SetIsKinematic(true);
+    GameObject* saddle = MakeBox("saddle", Vector3(2, 11, 0), Vector3(0.5f));
+    saddle->transform().SetParent(&horse->transform());
+    GameObject* jockey = MakeBox("jockey", Vector3(0, 12, 0), Vector3(0.5f));
+    jockey->transform().SetParent(&horse->transform());
+    auto* jockeyBody = jockey->AddComponent<Rigidbody>();
+    jockeyBody->SetIsKinematic(true);
+    Steps(2);
+    EXPECT_EQ(saddle->GetComponent<Collider>()->attachedRigidbody(), horse);
+
+    // The fall: the jockey's body leaves for the scene root and drops; the saddle is detached and stays.
+    jockey->transform().SetParent(nullptr);
+    jockeyBody->SetIsKinematic(false);
+    saddle->transform().SetParent(nullptr);
+    horse->SetIsKinematic(false);
+    Steps(25);
+    EXPECT_LT(jockey->transform().position().y, 12.0f - 0.5f * kGravity * 0.25f + 0.2f);
+    EXPECT_LT(horse->transform().position().y, 9.0f);
+    EXPECT_EQ(saddle->transform().position(), Vector3(2, 11, 0));
+    EXPECT_EQ(saddle->GetComponent<Collider>()->attachedRigidbody(), nullptr);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vector3(2, 20, 0), Vector3(0, -1, 0), hit, kInf, kDefault, kNoTriggers));
+    EXPECT_EQ(hit.collider->gameObject().name(), "saddle");
+}
+
+// Knocked away by the first racer that runs into it, as an obstacle box is.
+struct KnockedBox : engine::Component {
+    void OnTriggerEnter(Collider& other) override {
+        if (played || other.gameObject().name() != "racer") return;
+        played = true;
+        auto* body = GetComponent<Rigidbody>();
+        body->SetUseGravity(true);
+        body->SetIsKinematic(false);
+        body->AddForceAtPosition(Vector3(0, 0, 4), transform().TransformPoint(Vector3(0, 0.35f, 0)),
+                                 ForceMode::VelocityChange);
+        gameObject().SetLayer(11);
+    }
+    bool played = false;
+};
+
+TEST_F(BodyTest, ABodySwitchedToDynamicInsideATriggerEventFliesFromTheNextStep) {
+    GameObject* boxObject = MakeBox("box", Vector3(0, 0.5f, 0), Vector3(1.0f), true);
+    auto* box = boxObject->AddComponent<Rigidbody>();
+    box->SetIsKinematic(true);
+    box->SetUseGravity(false);
+    auto* knock = boxObject->AddComponent<KnockedBox>();
+    GameObject* racer = MakeBox("racer", Vector3(0, 0.5f, -3.05f), Vector3(1.0f));
+    Listen(racer);
+    racer->AddComponent<Mover>(Vector3(0, 0, 5));
+    Simulate(0.5);
+    ASSERT_TRUE(knock->played);
+    EXPECT_EQ(boxObject->layer(), 11);
+    EXPECT_GT(box->transform().position().z, 0.1f);
+    EXPECT_LT(box->transform().position().y, 0.5f);
+    EXPECT_GT(std::fabs(box->angularVelocity().x), 1.0f) << "knocked above its centre, it tumbles";
+    EXPECT_EQ(Events(), (V{"racer enter box"}));
 }
 
 // Drops a heap of bodies onto a floor and knocks some of them; returns every pose bit for bit.
@@ -702,8 +881,11 @@ std::vector<float> RunHeap() {
         std::string name = "b";
         name += std::to_string(i);  // (prefix + to_string trips a false -Wrestrict in g++ 12)
         GameObject* go = GameObject::Create(name);
-        go->transform().SetPosition(Vector3(0.3f * static_cast<float>(i % 3), 1.0f + 1.1f * static_cast<float>(i), 0.2f * static_cast<float>(i % 2)));
-        go->transform().SetEulerAngles(Vector3(7.0f * static_cast<float>(i), 13.0f * static_cast<float>(i), 0));
+        float f = static_cast<float>(i);
+        float row = static_cast<float>(i % 3);
+        float side = static_cast<float>(i % 2);
+        go->transform().SetPosition(Vector3(0.3f * row, 1.0f + 1.1f * f, 0.2f * side));
+        go->transform().SetEulerAngles(Vector3(7.0f * f, 13.0f * f, 0));
         if (i % 3 == 0) {
             go->AddComponent<SphereCollider>()->SetRadius(0.45f);
         } else if (i % 3 == 1) {
@@ -712,7 +894,7 @@ std::vector<float> RunHeap() {
             go->AddComponent<CapsuleCollider>()->SetDirection(i % 2 == 0 ? 2 : 0);
         }
         auto* body = go->AddComponent<Rigidbody>();
-        body->SetMass(1.0f + 0.25f * static_cast<float>(i));
+        body->SetMass(1.0f + 0.25f * f);
         bodies.push_back(body);
     }
     e.RunHeadlessFrames(60);

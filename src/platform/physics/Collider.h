@@ -1,11 +1,13 @@
 // Colliders: the shapes that physics sees on a scene object. A collider on an object that has (or sits
 // under) a Rigidbody moves with that body; any other collider is static and moves only when code moves its
-// transform. A trigger collider is a volume that reports OnTriggerEnter / OnTriggerExit and never pushes.
+// transform. A trigger collider is a volume that reports OnTriggerEnter / OnTriggerExit and never pushes;
+// solid colliders report OnCollisionEnter / OnCollisionExit when one of the two is a moving body.
 // The tag and layer are the object's.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/math/Math.h"
 #include "platform/physics/Physics.h"
@@ -70,6 +72,28 @@ private:
     PhysicsWorld* m_physics = nullptr;
     physics_detail::ColliderRecord* m_record = nullptr;
     bool m_isTrigger = false;
+};
+
+// One point where two solid colliders touch.
+struct ContactPoint {
+    Vector3 point{0.0f};     // world position, between the two surfaces
+    Vector3 normal{0.0f};    // unit, from the other collider towards the one that hears the event
+    float separation = 0.0f; // negative while the shapes overlap
+    Collider* thisCollider = nullptr;
+    Collider* otherCollider = nullptr;
+};
+
+// What a component hears in OnCollisionEnter / OnCollisionExit: the other side of the contact.
+struct Collision {
+    Collider* collider = nullptr;    // the other collider
+    Rigidbody* rigidbody = nullptr;  // its body; null for a static collider
+    // The other body's velocity less this side's (either is zero without a moving body), metres per second.
+    Vector3 relativeVelocity{0.0f};
+    // Empty on exit.
+    std::vector<ContactPoint> contacts;
+
+    GameObject& gameObject() const { return collider->gameObject(); }
+    Transform& transform() const { return collider->transform(); }
 };
 
 class BoxCollider final : public Collider {

@@ -31,14 +31,13 @@ constexpr int kBodyObject = 2;
 
 struct BodyRecord;
 
-// The scaled dimensions a shape was built with, for the inside-the-shape test of ray casts.
+// The scaled dimensions of a collider's shape, for exact ray tests.
 struct ShapeDims {
     ColliderShape::Kind kind = ColliderShape::Kind::Box;
     Vector3 halfExtents{0.0f};
     float radius = 0.0f;
-    float halfSegment = 0.0f;  // capsule: half the length of its core segment
+    float halfSegment = 0.0f;  // capsule: half its core segment, along `axis`
     int axis = 1;
-    float volume = 0.0f;
 };
 
 struct ColliderRecord {
@@ -49,6 +48,7 @@ struct ColliderRecord {
     btCollisionObject object;
     std::unique_ptr<btCollisionShape> shape;
     ShapeDims dims;
+    float volume = 0.0f;      // of the scaled shape, for the body's mass distribution
     ColliderShape shapeDesc;  // what the shape was built from
     Vector3 shapeScale{0.0f};
     bool hasShape = false;
@@ -88,6 +88,7 @@ struct BodyRecord {
     float massApplied = -1.0f;
     Matrix4 lastMatrix{0.0f};
     bool poseValid = false;
+    Vector3 velocityBefore{0.0f};  // at the start of the last step, for the impact speed of new contacts
 };
 
 namespace {
@@ -188,10 +189,17 @@ struct PhysicsWorld::Impl {
         Ref<Collider> a;
         Ref<Collider> b;
     };
+    struct PendingCollision {
+        bool enter;
+        Ref<Collider> a;
+        Ref<Collider> b;
+        Collision heardByA;  // about b
+        Collision heardByB;  // about a
+    };
+    static constexpr float kTouchDistance = 0.01f;  // metres
 
-    explicit Impl(Engine& e)
-        : engine(e),
-          dispatcher(&config, *this),
+    Impl()
+        : dispatcher(&config, *this),
           world(&dispatcher, &broadphase, &solver, &config) {
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
         world.setGravity(ToBt(gravity));
@@ -236,9 +244,9 @@ struct PhysicsWorld::Impl {
     }
 
     void PurgePairs(ColliderRecord* rec) {
-        triggerPairs.erase(std::remove_if(triggerPairs.begin(), triggerPairs.end(),
-                                          [rec](const PairKey& k) { return k.a == rec || k.b == rec; }),
-                           triggerPairs.end());
+        auto involves = [rec](const PairKey& k) { return k.a == rec || k.b == rec; };
+        triggerPairs.erase(std::remove_if(triggerPairs.begin(), triggerPairs.end(), involves), triggerPairs.end());
+        contactPairs.erase(std::remove_if(contactPairs.begin(), contactPairs.end(), involves), contactPairs.end());
     }
 
     void RemoveBodyFromWorld(BodyRecord& b) {
@@ -290,6 +298,7 @@ struct PhysicsWorld::Impl {
 
     static void BuildShape(ColliderRecord& rec, const ColliderShape& desc, const Vector3& scale) {
         constexpr float kMinDim = 1e-4f;
+        float volume = 0.0f;
         ShapeDims dims;
         dims.kind = desc.kind;
         std::unique_ptr<btCollisionShape> shape;
@@ -297,19 +306,19 @@ struct PhysicsWorld::Impl {
             case ColliderShape::Kind::Box: {
                 Vector3 half = glm::max(glm::abs(desc.size * scale) * 0.5f, Vector3(kMinDim));
                 auto box = std::make_unique<btBoxShape>(ToBt(half));
-                float smallest = std::min({half.x, half.y, half.z});
-                // The margin rounds the box's edges; keep it small next to thin boxes.
-                box->setMargin(std::min(0.04f, smallest * 0.25f));
+                // The margin rounds the box's edges for contacts and triggers (rays meet the sharp box); keep it
+                // small next to thin boxes.
+                box->setMargin(std::min(0.04f, std::min({half.x, half.y, half.z}) * 0.25f));
+                volume = 8.0f * half.x * half.y * half.z;
                 dims.halfExtents = half;
-                dims.volume = 8.0f * half.x * half.y * half.z;
                 shape = std::move(box);
                 break;
             }
             case ColliderShape::Kind::Sphere: {
                 float r = std::max(desc.radius * std::max(MaxAbs(scale.x, scale.y), std::fabs(scale.z)), kMinDim);
                 shape = std::make_unique<btSphereShape>(r);
+                volume = 4.0f / 3.0f * Mathf::PI * r * r * r;
                 dims.radius = r;
-                dims.volume = 4.0f / 3.0f * Mathf::PI * r * r * r;
                 break;
             }
             case ColliderShape::Kind::Capsule: {
@@ -329,15 +338,16 @@ struct PhysicsWorld::Impl {
                 } else {
                     shape = std::make_unique<btCapsuleShape>(r, core);
                 }
+                volume = Mathf::PI * r * r * core + 4.0f / 3.0f * Mathf::PI * r * r * r;
                 dims.radius = r;
                 dims.halfSegment = core * 0.5f;
                 dims.axis = axis;
-                dims.volume = Mathf::PI * r * r * core + 4.0f / 3.0f * Mathf::PI * r * r * r;
                 break;
             }
         }
         rec.shape = std::move(shape);
         rec.dims = dims;
+        rec.volume = volume;
         rec.shapeDesc = desc;
         rec.shapeScale = scale;
         rec.hasShape = true;
@@ -470,7 +480,7 @@ struct PhysicsWorld::Impl {
             RelativePose(b, *c, p.pos, p.rot);
             c->relPos = p.pos;
             c->relRot = p.rot;
-            p.volume = std::max(c->dims.volume, 1e-9f);
+            p.volume = std::max(c->volume, 1e-9f);
             c->shape->calculateLocalInertia(1.0f, p.unitInertia);
             totalVolume += p.volume;
             center += p.pos * p.volume;
@@ -512,7 +522,8 @@ struct PhysicsWorld::Impl {
         bool kinematic = rb.isKinematic();
         if (kinematic != b.kinematicApplied || b.massApplied < 0.0f) {
             RemoveBodyFromWorld(b);
-            int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+            int flags = body.getCollisionFlags() &
+                        ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
             if (kinematic) {
                 body.setMassProps(0.0f, btVector3(0, 0, 0));
                 flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -585,8 +596,10 @@ struct PhysicsWorld::Impl {
             Rigidbody& rb = *b->rigidbody;
             if (!b->active || b->kinematicApplied) {
                 rb.m_force = rb.m_torque = Vector3(0.0f);
+                b->velocityBefore = FromBt(b->body->getLinearVelocity());
                 continue;
             }
+            b->velocityBefore = rb.m_velocity;
             btRigidBody& body = *b->body;
             body.setLinearVelocity(ToBt(rb.m_velocity));
             body.setAngularVelocity(ToBt(rb.m_angularVelocity));
@@ -679,7 +692,7 @@ struct PhysicsWorld::Impl {
             if (std::binary_search(scratchPairs.begin(), scratchPairs.end(), k)) continue;
             bool stillPartners = k.a->role != Role::None && k.b->role != Role::None &&
                                  (k.a->role == Role::Trigger || k.b->role == Role::Trigger) &&
-                                 LayersInteract(k.a->collider->gameObject().layer(), k.b->collider->gameObject().layer());
+                                 LayersInteract(k.a->collider->layer(), k.b->collider->layer());
             if (stillPartners) events.push_back({false, Ref<Collider>(k.a->collider), Ref<Collider>(k.b->collider)});
         }
         for (const PairKey& k : scratchPairs) {
@@ -717,8 +730,11 @@ struct PhysicsWorld::Impl {
         }
     }
 
+    // Calls `call(component)` on every active, enabled component of the targets while both colliders live.
+    template <class Call>
     void Notify(const std::vector<Ref<GameObject>>& targets, const Ref<Collider>& self, const Ref<Collider>& other,
-                bool enter) {
+                Call&& call) {
+        std::vector<Ref<Component>> components;
         for (const Ref<GameObject>& target : targets) {
             GameObject* go = target.get();
             if (!go || go->IsDestroyRequested()) continue;
@@ -728,42 +744,237 @@ struct PhysicsWorld::Impl {
                 if (!EventLive(self) || !EventLive(other)) return;
                 Component* comp = ref.get();
                 if (!comp || comp->IsDestroyRequested() || !comp->isActiveAndEnabled()) continue;
-                if (enter) {
-                    comp->OnTriggerEnter(*other.get());
-                } else {
-                    comp->OnTriggerExit(*other.get());
-                }
+                call(*comp);
             }
         }
     }
 
     void DeliverEvents() {
-        if (events.empty()) return;
         std::vector<PendingEvent> delivering;
         delivering.swap(events);
+        std::vector<PendingCollision> collisions;
+        collisions.swap(collisionEvents);
         std::vector<Ref<GameObject>> targetsA, targetsB;
         for (const PendingEvent& e : delivering) {
             if (!EventLive(e.a) || !EventLive(e.b)) continue;
             Listeners(*e.a.get(), targetsA);
             Listeners(*e.b.get(), targetsB);
-            Notify(targetsA, e.a, e.b, e.enter);
-            Notify(targetsB, e.b, e.a, e.enter);
+            Collider& a = *e.a.get();
+            Collider& b = *e.b.get();
+            if (e.enter) {
+                Notify(targetsA, e.a, e.b, [&](Component& c) { c.OnTriggerEnter(b); });
+                Notify(targetsB, e.b, e.a, [&](Component& c) { c.OnTriggerEnter(a); });
+            } else {
+                Notify(targetsA, e.a, e.b, [&](Component& c) { c.OnTriggerExit(b); });
+                Notify(targetsB, e.b, e.a, [&](Component& c) { c.OnTriggerExit(a); });
+            }
+        }
+        for (const PendingCollision& e : collisions) {
+            if (!EventLive(e.a) || !EventLive(e.b)) continue;
+            Listeners(*e.a.get(), targetsA);
+            Listeners(*e.b.get(), targetsB);
+            if (e.enter) {
+                Notify(targetsA, e.a, e.b, [&](Component& c) { c.OnCollisionEnter(e.heardByA); });
+                Notify(targetsB, e.b, e.a, [&](Component& c) { c.OnCollisionEnter(e.heardByB); });
+            } else {
+                Notify(targetsA, e.a, e.b, [&](Component& c) { c.OnCollisionExit(e.heardByA); });
+                Notify(targetsB, e.b, e.a, [&](Component& c) { c.OnCollisionExit(e.heardByB); });
+            }
         }
     }
 
+    // ---- solid contacts ----
+
+    // The collider behind one side of a contact point: a static collider's own object, or the child of a
+    // body's compound shape that the point names.
+    static ColliderRecord* ContactCollider(const btCollisionObject* o, int childIndex) {
+        if (ColliderRecord* c = AsCollider(o)) return c;
+        BodyRecord* b = AsBody(o);
+        if (!b || childIndex < 0 || childIndex >= static_cast<int>(b->children.size())) return nullptr;
+        return b->children[static_cast<size_t>(childIndex)];
+    }
+
+    // A new contact reports the speeds it was made with (before the step's solve stopped them); an ended
+    // one the speeds it parts with.
+    static Vector3 VelocityOf(const ColliderRecord& rec, bool atImpact) {
+        if (!rec.body || !rec.body->inWorld) return Vector3(0.0f);
+        return atImpact ? rec.body->velocityBefore : FromBt(rec.body->body->getLinearVelocity());
+    }
+
+    static Collision HeardBy(const ColliderRecord& self, const ColliderRecord& other, bool atImpact) {
+        Collision c;
+        c.collider = other.collider;
+        c.rigidbody = other.body ? other.body->rigidbody : nullptr;
+        c.relativeVelocity = VelocityOf(other, atImpact) - VelocityOf(self, atImpact);
+        return c;
+    }
+
+    void UpdateContacts() {
+        struct Touch {
+            PairKey key;
+            ContactPoint onA;  // as heard by key.a
+        };
+        std::vector<Touch> touches;
+        int manifolds = dispatcher.getNumManifolds();
+        for (int i = 0; i < manifolds; ++i) {
+            btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            for (int j = 0; j < m->getNumContacts(); ++j) {
+                const btManifoldPoint& p = m->getContactPoint(j);
+                // Bullet keeps points a little apart; closer than this counts as touching.
+                if (p.getDistance() > kTouchDistance) continue;
+                ColliderRecord* r0 = ContactCollider(m->getBody0(), p.m_index0);
+                ColliderRecord* r1 = ContactCollider(m->getBody1(), p.m_index1);
+                if (!r0 || !r1 || r0 == r1) continue;
+                PairKey key = MakeKey(r0, r1);
+                // The normal points from body 1 towards body 0.
+                Vector3 normal = FromBt(p.m_normalWorldOnB);
+                if (key.a != r0) normal = -normal;
+                ContactPoint cp;
+                cp.point = FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+                cp.normal = normal;
+                cp.separation = p.getDistance();
+                cp.thisCollider = key.a->collider;
+                cp.otherCollider = key.b->collider;
+                touches.push_back({key, cp});
+            }
+        }
+        std::stable_sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
+
+        std::vector<PairKey> now;
+        for (size_t i = 0; i < touches.size();) {
+            size_t j = i;
+            while (j < touches.size() && touches[j].key == touches[i].key) ++j;
+            const PairKey& key = touches[i].key;
+            now.push_back(key);
+            if (!std::binary_search(contactPairs.begin(), contactPairs.end(), key)) {
+                PendingCollision e{true, Ref<Collider>(key.a->collider), Ref<Collider>(key.b->collider),
+                                   HeardBy(*key.a, *key.b, true), HeardBy(*key.b, *key.a, true)};
+                for (size_t k = i; k < j; ++k) {
+                    ContactPoint forB = touches[k].onA;
+                    forB.normal = -forB.normal;
+                    std::swap(forB.thisCollider, forB.otherCollider);
+                    e.heardByA.contacts.push_back(touches[k].onA);
+                    e.heardByB.contacts.push_back(forB);
+                }
+                collisionEvents.push_back(std::move(e));
+            }
+            i = j;
+        }
+        for (const PairKey& k : contactPairs) {
+            if (std::binary_search(now.begin(), now.end(), k)) continue;
+            bool stillSolid = k.a->role != Role::None && k.b->role != Role::None && k.a->role != Role::Trigger &&
+                              k.b->role != Role::Trigger;
+            if (stillSolid)
+                collisionEvents.push_back({false, Ref<Collider>(k.a->collider), Ref<Collider>(k.b->collider),
+                                           HeardBy(*k.a, *k.b, false), HeardBy(*k.b, *k.a, false)});
+        }
+        // Exits first, as with triggers.
+        std::stable_partition(collisionEvents.begin(), collisionEvents.end(),
+                              [](const PendingCollision& e) { return !e.enter; });
+        contactPairs.swap(now);
+    }
+
+
     // ---- queries ----
 
-    static bool Inside(const ColliderRecord& rec, const btVector3& worldPoint) {
-        btVector3 p = rec.object.getWorldTransform().invXform(worldPoint);
-        const ShapeDims& d = rec.dims;
-        constexpr float kSkin = 1e-5f;
-        if (d.kind == ColliderShape::Kind::Box)
-            return std::fabs(p.x()) < d.halfExtents.x - kSkin && std::fabs(p.y()) < d.halfExtents.y - kSkin &&
-                   std::fabs(p.z()) < d.halfExtents.z - kSkin;
-        Vector3 q = FromBt(p);
-        if (d.kind == ColliderShape::Kind::Capsule)
-            q[d.axis] = std::max(0.0f, std::fabs(q[d.axis]) - d.halfSegment);
-        return glm::length(q) < d.radius - kSkin;
+    // The first meeting of a ray with a shape centred on the origin of its own frame (`dir` of unit length).
+    // False when it misses or starts inside. Exact on the surface: Bullet's iterative ray casts stray by
+    // millimetres at range and round box edges off. A ray that grazes the shape within kRaySkin still meets
+    // it, so a point on the joint of two boxes, turned and rounded in floats, meets both.
+    static constexpr float kRaySkin = 1e-4f;  // metres
+
+    static bool RaySphere(const Vector3& o, const Vector3& dir, float r, float& t) {
+        float b = glm::dot(o, dir);
+        float oo = glm::dot(o, o);
+        if (oo < r * r || b > 0.0f) return false;  // inside, or outside and heading away
+        float grazing = r + kRaySkin;
+        if (b * b - (oo - grazing * grazing) < 0.0f) return false;
+        t = std::max(0.0f, -b - std::sqrt(std::max(0.0f, b * b - (oo - r * r))));
+        return true;
+    }
+
+    static bool RayShape(const ShapeDims& d, const Vector3& o, const Vector3& dir, float& t, Vector3& normal) {
+        switch (d.kind) {
+            case ColliderShape::Kind::Box: {
+                // Slabs widened by the skin decide whether and through which face; that face's plane gives t.
+                float tNear = -std::numeric_limits<float>::infinity();
+                float tFar = std::numeric_limits<float>::infinity();
+                int face = -1;
+                for (int k = 0; k < 3; ++k) {
+                    float h = d.halfExtents[k] + kRaySkin;
+                    if (std::fabs(dir[k]) < 1e-12f) {
+                        if (std::fabs(o[k]) > h) return false;
+                        continue;
+                    }
+                    float t1 = (-h - o[k]) / dir[k];
+                    float t2 = (h - o[k]) / dir[k];
+                    if (t1 > t2) std::swap(t1, t2);
+                    if (t1 > tNear) {
+                        tNear = t1;
+                        face = k;
+                    }
+                    tFar = std::min(tFar, t2);
+                }
+                if (face < 0 || tNear > tFar || tNear < 0.0f) return false;  // a miss, or it starts inside
+                float side = dir[face] > 0.0f ? -1.0f : 1.0f;
+                t = std::max(0.0f, (side * d.halfExtents[face] - o[face]) / dir[face]);
+                normal = Vector3(0.0f);
+                normal[face] = side;
+                return true;
+            }
+            case ColliderShape::Kind::Sphere:
+                if (!RaySphere(o, dir, d.radius, t)) return false;
+                normal = Normalized(o + dir * t);
+                return true;
+            case ColliderShape::Kind::Capsule: {
+                const int a = d.axis;
+                Vector3 offAxis = o;
+                offAxis[a] -= std::clamp(o[a], -d.halfSegment, d.halfSegment);
+                if (glm::dot(offAxis, offAxis) < d.radius * d.radius) return false;  // starts inside
+                bool found = false;
+                Vector3 op = o, dp = dir;
+                op[a] = 0.0f;
+                dp[a] = 0.0f;
+                float A = glm::dot(dp, dp);
+                if (A > 1e-12f) {
+                    float B = glm::dot(op, dp);
+                    float oo = glm::dot(op, op);
+                    float grazing = d.radius + kRaySkin;
+                    if (B * B - A * (oo - grazing * grazing) >= 0.0f) {
+                        float sideT = (-B - std::sqrt(std::max(0.0f, B * B - A * (oo - d.radius * d.radius)))) / A;
+                        if (sideT >= 0.0f && std::fabs(o[a] + sideT * dir[a]) <= d.halfSegment) {
+                            t = sideT;
+                            normal = Normalized(op + dp * sideT);
+                            found = true;
+                        }
+                    }
+                }
+                for (float sign : {-1.0f, 1.0f}) {
+                    Vector3 cap(0.0f);
+                    cap[a] = sign * d.halfSegment;
+                    float tc = 0.0f;
+                    if (RaySphere(o - cap, dir, d.radius, tc) && (!found || tc < t)) {
+                        t = tc;
+                        normal = Normalized(o + dir * tc - cap);
+                        found = true;
+                    }
+                }
+                return found;
+            }
+        }
+        return false;
+    }
+
+    static bool RayCollider(const ColliderRecord& rec, const Ray& ray, float maxDistance, float& t, Vector3& normal) {
+        const btTransform& pose = rec.object.getWorldTransform();
+        Quaternion rot = FromBt(pose.getRotation());
+        Quaternion inv = glm::conjugate(rot);
+        Vector3 o = inv * (ray.origin - FromBt(pose.getOrigin()));
+        Vector3 dir = inv * ray.direction;
+        Vector3 n;
+        if (!RayShape(rec.dims, o, dir, t, n) || t > maxDistance) return false;
+        normal = glm::normalize(rot * n);
+        return true;
     }
 
     bool Queryable(const ColliderRecord& rec, int layerMask, bool hitTriggers) const {
@@ -774,42 +985,78 @@ struct PhysicsWorld::Impl {
         return ((static_cast<unsigned>(layerMask) >> layer) & 1u) != 0;
     }
 
-    struct RayQuery : btCollisionWorld::RayResultCallback {
+    // Nearest (or every) hit of a ray. Bullet's tree walk finds the colliders whose boxes the ray crosses;
+    // sorted by where the ray enters their boxes, the exact tests stop at the first box that starts beyond
+    // the best hit.
+    struct RayQuery {
         struct Hit {
             ColliderRecord* rec;
-            btScalar fraction;
-            btVector3 normal;
+            float distance;
+            Vector3 normal;
         };
-        RayQuery(const Impl& impl_, const btVector3& from_, int mask_, bool triggers_, bool all_)
-            : impl(impl_), from(from_), mask(mask_), triggers(triggers_), all(all_) {}
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            ColliderRecord* rec = AsCollider(static_cast<btCollisionObject*>(proxy->m_clientObject));
-            return rec && impl.Queryable(*rec, mask, triggers);
+        struct Candidate {
+            ColliderRecord* rec;
+            btScalar entry;  // distance along the ray to its box
+        };
+        struct Gather : btBroadphaseRayCallback {
+            Gather(RayQuery& q, const btVector3& from, const btVector3& to) : query(q), origin(from) {
+                btVector3 dir = (to - from).normalized();
+                for (int k = 0; k < 3; ++k) {
+                    m_rayDirectionInverse[k] = dir[k] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[k];
+                    m_signs[k] = m_rayDirectionInverse[k] < 0.0f;
+                }
+                m_lambda_max = dir.dot(to - from);
+            }
+            bool process(const btBroadphaseProxy* proxy) override {
+                ColliderRecord* rec = AsCollider(static_cast<btCollisionObject*>(proxy->m_clientObject));
+                if (!rec || !query.impl.Queryable(*rec, query.mask, query.triggers)) return true;
+                btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
+                btScalar entry = 0.0f;
+                if (!btRayAabb2(origin, m_rayDirectionInverse, m_signs, bounds, entry, 0.0f, m_lambda_max)) entry = 0.0f;
+                query.candidates.push_back({rec, entry});
+                return true;
+            }
+            RayQuery& query;
+            btVector3 origin;
+        };
+
+        RayQuery(const Impl& impl_, const Ray& ray_, float maxDistance_, int mask_, bool triggers_, bool all_)
+            : impl(impl_), ray(ray_), maxDistance(maxDistance_), mask(mask_), triggers(triggers_), all(all_) {}
+
+        void Cast(btBroadphaseInterface& broadphase) {
+            btVector3 from = ToBt(ray.origin);
+            btVector3 to = ToBt(ray.GetPoint(maxDistance));
+            Gather gather(*this, from, to);
+            broadphase.rayTest(from, to, gather);
+            std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
+                if (x.entry != y.entry) return x.entry < y.entry;
+                return x.rec->order < y.rec->order;
+            });
+            for (const Candidate& c : candidates) {
+                if (!all && !hits.empty() && c.entry > hits[0].distance) break;
+                Consider(*c.rec);
+            }
         }
-        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-            ColliderRecord* rec = AsCollider(r.m_collisionObject);
-            if (!rec || Inside(*rec, from)) return m_closestHitFraction;
-            btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                             : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-            Hit h{rec, r.m_hitFraction, n};
+
+        void Consider(ColliderRecord& rec) {
+            float t = 0.0f;
+            Vector3 normal;
+            if (!RayCollider(rec, ray, maxDistance, t, normal)) return;
             if (all) {
-                hits.push_back(h);
-                return m_closestHitFraction;
+                hits.push_back({&rec, t, normal});
+            } else if (hits.empty() || t < hits[0].distance ||
+                       (t == hits[0].distance && rec.order < hits[0].rec->order)) {
+                hits.assign(1, {&rec, t, normal});
             }
-            if (hits.empty() || h.fraction < hits[0].fraction ||
-                (h.fraction == hits[0].fraction && rec->order < hits[0].rec->order)) {
-                hits.assign(1, h);
-            }
-            // A little beyond the best, so that a hit at the same distance still arrives for the tie rule.
-            m_closestHitFraction = std::min<btScalar>(1.0f, hits[0].fraction * (1.0f + 1e-6f) + 1e-9f);
-            m_collisionObject = r.m_collisionObject;
-            return m_closestHitFraction;
         }
+
         const Impl& impl;
-        btVector3 from;
+        Ray ray;
+        float maxDistance;
         int mask;
         bool triggers;
         bool all;
+        std::vector<Candidate> candidates;
         std::vector<Hit> hits;
     };
 
@@ -850,16 +1097,15 @@ struct PhysicsWorld::Impl {
         return q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
     }
 
-    static RaycastHit MakeHit(const Ray& ray, float length, const RayQuery::Hit& h) {
+    static RaycastHit MakeHit(const Ray& ray, const RayQuery::Hit& h) {
         RaycastHit out;
-        out.distance = h.fraction * length;
-        out.point = ray.GetPoint(out.distance);
-        out.normal = Normalized(FromBt(h.normal));
+        out.distance = h.distance;
+        out.point = ray.GetPoint(h.distance);
+        out.normal = h.normal;
         out.collider = h.rec->collider;
         return out;
     }
 
-    Engine& engine;
     btDefaultCollisionConfiguration config;
     Dispatcher dispatcher;
     btDbvtBroadphase broadphase;
@@ -885,7 +1131,8 @@ struct PhysicsWorld::Impl {
     std::vector<PairKey> triggerPairs;  // overlapping after the last step, sorted
     std::vector<PairKey> scratchPairs;
     std::vector<PendingEvent> events;
-    std::vector<Ref<Component>> components;  // scratch for Notify
+    std::vector<PairKey> contactPairs;  // touching after the last step, sorted
+    std::vector<PendingCollision> collisionEvents;
     long long steps = 0;
 };
 
@@ -896,7 +1143,7 @@ PhysicsWorld& PhysicsWorld::Of(Engine& engine) {
     return *engine.SetService(std::make_shared<PhysicsWorld>(engine));
 }
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : m_engine(engine), m_impl(std::make_unique<Impl>(engine)) {
+PhysicsWorld::PhysicsWorld(Engine& engine) : m_engine(engine), m_impl(std::make_unique<Impl>()) {
     m_systemId = engine.AddSystem(FramePhase::PhysicsStep, [this] { Step(m_engine.time().fixedDeltaTime); });
 }
 
@@ -916,6 +1163,7 @@ void PhysicsWorld::Step(float seconds) {
     w.MarkSynced();
     ++w.steps;
     w.UpdateTriggers();
+    w.UpdateContacts();
     w.DeliverEvents();
 }
 
@@ -931,12 +1179,10 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, i
     Impl& w = *m_impl;
     w.QuerySync();
     if (!w.PrepareRay(ray, maxDistance)) return false;
-    btVector3 from = ToBt(ray.origin);
-    btVector3 to = ToBt(ray.GetPoint(maxDistance));
-    Impl::RayQuery query(w, from, layerMask, w.HitsTriggers(triggers), false);
-    w.world.rayTest(from, to, query);
+    Impl::RayQuery query(w, ray, maxDistance, layerMask, w.HitsTriggers(triggers), false);
+    query.Cast(w.broadphase);
     if (query.hits.empty()) return false;
-    hit = Impl::MakeHit(ray, maxDistance, query.hits[0]);
+    hit = Impl::MakeHit(ray, query.hits[0]);
     return true;
 }
 
@@ -946,16 +1192,14 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistan
     w.QuerySync();
     std::vector<RaycastHit> out;
     if (!w.PrepareRay(ray, maxDistance)) return out;
-    btVector3 from = ToBt(ray.origin);
-    btVector3 to = ToBt(ray.GetPoint(maxDistance));
-    Impl::RayQuery query(w, from, layerMask, w.HitsTriggers(triggers), true);
-    w.world.rayTest(from, to, query);
+    Impl::RayQuery query(w, ray, maxDistance, layerMask, w.HitsTriggers(triggers), true);
+    query.Cast(w.broadphase);
     std::sort(query.hits.begin(), query.hits.end(), [](const Impl::RayQuery::Hit& a, const Impl::RayQuery::Hit& b) {
-        if (a.fraction != b.fraction) return a.fraction < b.fraction;
+        if (a.distance != b.distance) return a.distance < b.distance;
         return a.rec->order < b.rec->order;
     });
     out.reserve(query.hits.size());
-    for (const auto& h : query.hits) out.push_back(Impl::MakeHit(ray, maxDistance, h));
+    for (const auto& h : query.hits) out.push_back(Impl::MakeHit(ray, h));
     return out;
 }
 
@@ -964,22 +1208,11 @@ bool PhysicsWorld::ColliderRaycast(const Collider& collider, const Ray& ray, Ray
     w.QuerySync();
     ColliderRecord* rec = collider.m_record;
     if (!rec || rec->role == Role::None) return false;
-    if (!(maxDistance > 0.0f) || glm::dot(ray.direction, ray.direction) < 0.5f) return false;
-    if (std::isinf(maxDistance)) {
-        // Far enough to cross the shape from anywhere near it.
-        btVector3 lo, hi;
-        rec->object.getCollisionShape()->getAabb(rec->object.getWorldTransform(), lo, hi);
-        maxDistance = glm::length(ray.origin - FromBt((lo + hi) * 0.5f)) + FromBt(hi - lo).length() + 1.0f;
-    }
-    btVector3 from = ToBt(ray.origin);
-    btVector3 to = ToBt(ray.GetPoint(maxDistance));
-    Impl::RayQuery query(w, from, Physics::kAllLayers, true, false);
-    btTransform fromT(btQuaternion::getIdentity(), from);
-    btTransform toT(btQuaternion::getIdentity(), to);
-    btCollisionWorld::rayTestSingle(fromT, toT, &rec->object, rec->object.getCollisionShape(),
-                                    rec->object.getWorldTransform(), query);
-    if (query.hits.empty()) return false;
-    hit = Impl::MakeHit(ray, maxDistance, query.hits[0]);
+    if (!(maxDistance >= 0.0f) || glm::dot(ray.direction, ray.direction) < 0.5f) return false;
+    float t = 0.0f;
+    Vector3 normal;
+    if (!Impl::RayCollider(*rec, ray, maxDistance, t, normal)) return false;
+    hit = Impl::MakeHit(ray, {rec, t, normal});
     return true;
 }
 
@@ -1010,7 +1243,9 @@ void PhysicsWorld::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
     }
 }
 
-bool PhysicsWorld::GetIgnoreLayerCollision(int layerA, int layerB) const { return !m_impl->LayersInteract(layerA, layerB); }
+bool PhysicsWorld::GetIgnoreLayerCollision(int layerA, int layerB) const {
+    return !m_impl->LayersInteract(layerA, layerB);
+}
 
 PhysicsWorld::Stats PhysicsWorld::stats() const {
     Stats s;

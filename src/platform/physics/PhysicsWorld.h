@@ -9,9 +9,12 @@
 //      every enter, each sorted by the pair's colliders in creation order, once per pair per step, to the
 //      active and enabled components of both objects (and of each side's rigid body object when that is
 //      another object). A pair needs at least one trigger; two solid colliders never make a trigger event.
+//   4. solid contacts (at least one side a moving body) are compared the same way and delivered as
+//      OnCollisionEnter / OnCollisionExit, after the trigger events, to the same listeners.
 //
 // A collider that is disabled, deactivated or destroyed while overlapping leaves without an exit event, on
-// either side: a volume switched off is gone, not left. Enabling it again inside a volume enters anew.
+// either side: a volume switched off is gone, not left (a racer's collider is switched off when it finishes,
+// inside whatever zone it stands). Enabling it again inside a volume enters anew.
 // Events whose collider was destroyed, disabled or deactivated by an earlier event of the same step are
 // dropped. Trigger colliders overlap static colliders as well as moving ones; colliders of one body or one
 // object never report each other.
@@ -44,6 +47,8 @@ public:
     // Step 1 alone: what queries run before they look.
     void SyncTransforms();
 
+    // Physics::Raycast and RaycastAll on this world. Bullet's tree of boxes finds the candidates; each is then
+    // met exactly (box faces, sphere and capsule surfaces), edges included.
     bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask,
                  QueryTriggerInteraction triggers);
     std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance, int layerMask,
@@ -66,9 +71,8 @@ public:
     };
     Stats stats() const;
 
-    struct Impl;
-
 private:
+    struct Impl;
     friend class Collider;
     friend class Rigidbody;
     void Register(Collider& collider);

@@ -3,7 +3,7 @@
 //               inside Instantiate, after the whole template is built
 //   OnEnable    after Awake, and whenever the component or its object becomes enabled/active again
 //   Start       once, before the component's first FixedUpdate or Update
-//   FixedUpdate once per physics step (0.02 s of game time), then trigger events for that step
+//   FixedUpdate once per physics step (0.02 s of game time), then trigger and collision events for that step
 //   Update      once per frame
 //   (timed sequences and tweens run here)
 //   LateUpdate  once per frame, after every Update
@@ -22,6 +22,7 @@ namespace engine {
 class GameObject;
 class Transform;
 class Collider;
+struct Collision;
 
 class Component : public Object {
 public:
@@ -52,6 +53,9 @@ public:
     virtual void LateUpdate() {}
     virtual void OnTriggerEnter(Collider& /*other*/) {}
     virtual void OnTriggerExit(Collider& /*other*/) {}
+    // Solid contact begun or ended with another collider (at least one side a moving rigid body).
+    virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+    virtual void OnCollisionExit(const Collision& /*collision*/) {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationQuit() {}
