@@ -5,6 +5,9 @@
 //       --benchmark_filter=Render --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -29,6 +32,23 @@ namespace {
 using engine::Color;
 using engine::MaterialPtr;
 using engine::Vector3;
+
+// CPU seconds used by every thread of the process (the rasteriser's too): a measure of the work that a
+// loaded machine does not distort the way it distorts wall time.
+double ProcessCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// CPU seconds of the calling thread alone: the engine, the frame gathering and the driver's vertex work.
+double ThreadCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
 
 struct RaceScene {
     std::unique_ptr<engine::Engine> engine;
@@ -81,6 +101,8 @@ struct RaceScene {
     void Build() {
         auto& rs = engine::RenderSettings::Get();
         rs.fog = true;
+        // Shadows lie on the track, as the stage's ground query puts them.
+        rs.groundHeight = [](const Vector3&) { return 0.0f; };
         rs.fogStartDistance = 76.7f;
         rs.fogEndDistance = 300.0f;
 
@@ -150,19 +172,18 @@ struct RaceScene {
         }
 
         // Stands with a bobbing crowd: each figure its own phase.
-        Put(engine::CreateBox({40.0f, 6.0f, 6.0f}), scenery, {-16.0f, 3.0f, 20.0f});
+        Put(engine::CreateBox({6.0f, 6.0f, 40.0f}), scenery, {-16.0f, 3.0f, 30.0f});
         for (int i = 0; i < 8; ++i) {
-            auto* fan = Put(engine::CreateSphere(0.8f, 16, 12), crowd, {-30.0f + 4.0f * static_cast<float>(i), 6.8f, 19.0f});  // 352
+            auto* fan = Put(engine::CreateSphere(0.8f, 16, 12), crowd, {-14.0f, 6.8f, 14.0f + 4.0f * static_cast<float>(i)});  // 352
             engine::MaterialPropertyBlock phase;
             phase.SetFloat(engine::MaterialProperty::AnimStart, 0.1f * static_cast<float>(i));
             fan->SetPropertyBlock(phase);
         }
 
-        auto* area = Put(engine::CreatePlane(14.0f, 30.0f), finish, {0.0f, 0.05f, 40.0f});
-        area->castBlobShadow = false;
-        for (int i = 0; i < 3; ++i) {
+        Put(engine::CreatePlane(14.0f, 30.0f), finish, {0.0f, 0.05f, 34.0f});
+                for (int i = 0; i < 3; ++i) {
             engine::GameObject* go = engine::GameObject::Create("slot");
-            go->transform().SetPosition({-4.0f + 4.0f * static_cast<float>(i), 1.0f, 30.0f});
+            go->transform().SetPosition({-4.0f + 4.0f * static_cast<float>(i), 1.2f, 24.0f});
             auto* label = go->AddComponent<engine::WorldLabel>();
             label->text = i == 1 ? "X 2" : "X 1.5";
             label->size = 1.5f;
@@ -192,7 +213,7 @@ struct RaceScene {
         cam->backgroundColor = rs.fogColor;
 
         engine::RenderWorld::Get().AddOverlay(0, [](engine::QuadBatch& b) {
-            b.AddRect(engine::Rect{20, 880, 200, 60}, Color(0, 0, 0, 0.4f));
+            b.AddRect(engine::Rect{20, 880, 240, 60}, Color(0, 0, 0, 0.4f));
             b.AddText({"金币 1280", {40, 930}, 40.0f, engine::FontStyle::Bold, Color(1.0f, 0.85f, 0.2f)});
             b.AddRect(engine::Rect{120, 60, 300, 80}, Color(0.2f, 0.7f, 0.3f, 0.9f));
             b.AddText({"按住加速", {190, 125}, 44.0f, engine::FontStyle::Bold, Color::White()});
@@ -207,15 +228,26 @@ void BM_RenderRaceScene(benchmark::State& state) {
         return;
     }
     engine::GLRenderer& r = scene.window->renderer();
+    const double cpuBefore = ProcessCpuSeconds(), mainBefore = ThreadCpuSeconds();
     for (auto _ : state) {
         scene.engine->Frame(engine::Engine::kHeadlessFrameTime);
         r.Finish();
+    }
+    const double frames = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["all_threads_cpu_ms"] = (ProcessCpuSeconds() - cpuBefore) * 1000.0 / frames;
+    state.counters["main_thread_cpu_ms"] = (ThreadCpuSeconds() - mainBefore) * 1000.0 / frames;
+    // GALLOP_BENCH_PNG=file keeps the last frame, to see what was measured.
+    if (const char* png = std::getenv("GALLOP_BENCH_PNG")) {
+        engine::RgbaImage image;
+        if (r.ReadPixels(image)) engine::WritePng(png, image);
     }
     const engine::RenderStats& s = r.stats();
     state.counters["draw_calls"] = s.drawCalls;
     state.counters["triangles"] = s.triangles;
     state.counters["objects"] = s.renderersDrawn;
     state.counters["particles"] = s.particles;
+    state.counters["shadows"] = s.shadowBlobs;
+    state.counters["labels"] = s.labels;
     state.SetLabel(r.DeviceInfo());
 }
 BENCHMARK(BM_RenderRaceScene)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -228,13 +260,38 @@ void BM_RenderReferenceOneCall(benchmark::State& state) {
     }
     engine::GLRenderer& r = scene.window->renderer();
     r.CaptureReference(*scene.engine);
+    const double cpuBefore = ProcessCpuSeconds(), mainBefore = ThreadCpuSeconds();
     for (auto _ : state) {
         r.DrawReference();
         r.Finish();
     }
+    const double frames = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["all_threads_cpu_ms"] = (ProcessCpuSeconds() - cpuBefore) * 1000.0 / frames;
+    state.counters["main_thread_cpu_ms"] = (ThreadCpuSeconds() - mainBefore) * 1000.0 / frames;
     state.counters["draw_calls"] = 1;
     state.counters["triangles"] = r.referenceTriangles();
 }
 BENCHMARK(BM_RenderReferenceOneCall)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
+
+namespace {
+
+// The CPU side alone: gathering the same frame into batches and one vertex stream, without any GL.
+void BM_GatherRaceFrame(benchmark::State& state) {
+    RaceScene scene;
+    if (!scene.window) {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    engine::FrameBuilder builder;
+    engine::RenderFrameData frame;
+    for (auto _ : state) {
+        builder.Build(*scene.engine, true, frame);
+        benchmark::DoNotOptimize(frame.vertices.data());
+    }
+    state.counters["vertices"] = static_cast<double>(frame.vertices.size());
+}
+BENCHMARK(BM_GatherRaceFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/prefs/SqlitePrefs.h"
+#include "platform/render/Renderer.h"
+#include "platform/window/GameWindow.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GeneratedSprites.h"
 #include "platform/ui/UiInspector.h"
@@ -34,6 +36,11 @@ const char* kUsage =
     "  --version              print the version and exit\n"
     "  --headless             run without a window, GPU or sound card (fixed 1/60 s frames)\n"
     "  --frames N             with --headless: run N frames, then exit\n"
+    "  --screenshot FILE      run the scripted game to a moment, draw that frame to FILE (PNG) and exit\n"
+    "  --at SECONDS           with --screenshot: the moment, in seconds of game time (default 0)\n"
+    "  --size WxH             with --screenshot: picture size in pixels (default 540x960)\n"
+    "  --fullscreen           start the window fullscreen (F11 switches)\n"
+    "  --no-vsync             do not wait for the display; keep to the game's frame rate instead\n"
     "  --seed N               seed of the game's random source (default 1)\n"
     "  --input FILE           play a script of timed input actions (\"<seconds> down <x> <y>\", \"<seconds> up\",\n"
     "                         \"<seconds> back\")\n"
@@ -45,6 +52,11 @@ const char* kUsage =
 
 struct Options {
     bool headless = false;
+    std::string screenshot;
+    double screenshotAt = 0.0;
+    int shotWidth = 540, shotHeight = 960;
+    bool fullscreen = false;
+    bool vsync = true;
     long long frames = -1;
     unsigned long long seed = 1;
     bool logJson = false;
@@ -88,6 +100,32 @@ int Parse(int argc, char** argv, Options& o) {
             return 0;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--screenshot") {
+            if (!value(v)) return 2;
+            o.screenshot = v;
+        } else if (a == "--at") {
+            if (!value(v)) return 2;
+            char* end = nullptr;
+            double at = std::strtod(v, &end);
+            if (!end || *end != '\0' || !(at >= 0.0) || at > 3600.0) {
+                std::fprintf(stderr, "gallop: --at needs seconds from 0 to 3600, got '%s'\n", v);
+                return 2;
+            }
+            o.screenshotAt = at;
+        } else if (a == "--size") {
+            if (!value(v)) return 2;
+            int w = 0, h = 0;
+            char tail = 0;
+            if (std::sscanf(v, "%dx%d%c", &w, &h, &tail) != 2 || w < 16 || h < 16 || w > 8192 || h > 8192) {
+                std::fprintf(stderr, "gallop: --size needs WIDTHxHEIGHT in pixels (16 to 8192), got '%s'\n", v);
+                return 2;
+            }
+            o.shotWidth = w;
+            o.shotHeight = h;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--no-vsync") {
+            o.vsync = false;
         } else if (a == "--frames") {
             long long n = 0;
             if (!value(v) || !ParseNumber(a, v, 0, n)) return 2;
@@ -193,12 +231,53 @@ int main(int argc, char** argv) {
         e.SetInputSource(script.get());
     }
 
+    std::unique_ptr<engine::GameWindow> window;
+    const bool screenshot = !options.screenshot.empty();
+    if (screenshot || !options.headless) {
+        engine::WindowSettings ws;
+        if (screenshot) {
+            setenv("SDL_VIDEODRIVER", "offscreen", 0);  // no display needed; an explicit choice (Xvfb's x11) is kept
+            ws.width = options.shotWidth;
+            ws.height = options.shotHeight;
+            ws.hidden = true;
+            ws.resizable = false;
+            ws.vsync = false;
+            ws.aspect = 0.0f;
+        } else {
+            ws.fullscreen = options.fullscreen;
+            ws.vsync = options.vsync;
+        }
+        std::string error;
+        window = engine::GameWindow::Open(ws, &error);
+        if (!window) {
+            std::fprintf(stderr, "gallop: %s%s\n", error.c_str(), screenshot ? "" : "; or run with --headless");
+            return 1;
+        }
+        window->Attach(e);  // before the first scene, so screens are laid out for the real screen size
+    } else {
+        engine::InstallRenderer(e, std::make_shared<engine::NullRenderer>());
+    }
+
     RegisterGameScenes(e.scenes());
     e.scenes().LoadSceneNow(kStartSceneIndex);
 
-    if (!options.headless) {
-        std::fprintf(stderr, "gallop: the window backend is not built yet; run with --headless\n");
-        return 1;
+    if (screenshot) {
+        engine::ScreenshotPlan plan;
+        plan.path = options.screenshot;
+        plan.atSeconds = options.screenshotAt;
+        std::string error;
+        bool ok = engine::RunToScreenshot(e, window->renderer(), plan, &error);
+        e.RequestQuit();
+        e.Frame(engine::Engine::kHeadlessFrameTime);
+        if (!ok) {
+            std::fprintf(stderr, "gallop: screenshot failed: %s\n", error.c_str());
+            return 1;
+        }
+        return GameMainControl::Instance().LoadError().empty() ? 0 : 1;
+    }
+    if (window) {
+        window->Run(e);
+        return GameMainControl::Instance().LoadError().empty() ? 0 : 1;
     }
     long long frames = options.frames >= 0 ? options.frames : 600;
     for (long long i = 0; i < frames && !e.hasQuit(); ++i) e.Frame(engine::Engine::kHeadlessFrameTime);

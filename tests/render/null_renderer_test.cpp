@@ -167,3 +167,49 @@ TEST_F(NullRendererTest, DestroyedRenderersLeaveTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the OpenGL renderer uploads: the frame's world-space vertex stream.
+class GatheredFrame : public NullRendererTest {};
+
+TEST_F(GatheredFrame, CarriesSkinnedPositionsAndPerRendererValues) {
+    engine::GameObject* rig = engine::GameObject::Create("Rig");
+    engine::GameObject* bone = engine::GameObject::Create("Bone", &rig->transform());
+    auto* smr = engine::GameObject::Create("Skin", &rig->transform())->AddComponent<engine::SkinnedMeshRenderer>();
+    auto mesh = engine::CreateBox();
+    mesh->boneWeights.assign(mesh->vertexCount(), engine::BoneWeight{{0, 0, 0, 0}, {1, 0, 0, 0}});
+    smr->sharedMesh = mesh;
+    smr->SetBones({&bone->transform()});
+    smr->RecalculateBindPoses();
+    auto shared = Mat(engine::ShaderKind::Lit, Color(0.5f, 0.5f, 0.5f));
+    shared->SetFloat(engine::MaterialProperty::AnimLen, 2.0f);
+    smr->SetSharedMaterial(shared);
+    engine::MaterialPropertyBlock block;
+    block.SetColor(engine::MaterialProperty::Color, Color(1, 0, 0));
+    block.SetFloat(engine::MaterialProperty::AnimStart, 0.75f);
+    smr->SetPropertyBlock(block);
+    bone->transform().SetLocalPosition({0, 3, 0});  // the bone lifts the whole box
+
+    engine::FrameBuilder builder;
+    engine::RenderFrameData frame;
+    builder.Build(engine, true, frame);
+    ASSERT_EQ(frame.cameras.size(), 1u);
+    ASSERT_EQ(frame.cameras[0].batches.size(), 1u);
+    const engine::SceneBatch& b = frame.cameras[0].batches[0];
+    EXPECT_EQ(b.indexCount, 36u);
+    EXPECT_FLOAT_EQ(b.look.animLength, 2.0f);
+    ASSERT_EQ(frame.vertices.size(), 24u);
+    for (const engine::SceneVertex& v : frame.vertices) {
+        ASSERT_NEAR(std::fabs(v.position.y - 3.0f), 0.5f, 1e-4f);
+        ASSERT_EQ(v.color, Color(1, 0, 0));
+        ASSERT_FLOAT_EQ(v.animPhase, 0.75f);
+    }
+    // The null renderer's tally of the same frame agrees, without building any vertices.
+    engine::RenderFrameData counted;
+    builder.Build(engine, false, counted);
+    EXPECT_TRUE(counted.vertices.empty());
+    EXPECT_EQ(counted.cameras[0].triangles, frame.cameras[0].triangles);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "RenderTestKit.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/RenderWorld.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/WorldLabel.h"
 
@@ -230,6 +231,71 @@ TEST_F(RenderedScene, ScreenshotRunStopsAtItsMomentAndWritesAPng) {
     EXPECT_EQ(back.width, kWidth);
     EXPECT_EQ(back.height, kHeight);
     EXPECT_GT(rendertest::DistinctColors(back), 200);
+}
+
+}  // namespace
+
+namespace {
+
+// The same shaders under a GLES 3.0 context (what a phone or a browser gives): only the version line differs.
+class GlesScene : public rendertest::RenderedFixture {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        engine::WindowSettings s;
+        s.width = kWidth;
+        s.height = kHeight;
+        s.hidden = true;
+        s.resizable = false;
+        s.vsync = false;
+        s.aspect = 0.0f;
+        s.gles = true;
+        std::string error;
+        window = engine::GameWindow::Open(s, &error);
+        ASSERT_TRUE(window) << error;
+        window->Attach(engine);
+    }
+};
+
+TEST_F(GlesScene, EveryShaderVariantBuildsAndDrawsTheSameColours) {
+    ASSERT_TRUE(window->gles()) << window->renderer().DeviceInfo();
+    auto& s = engine::RenderSettings::Get();
+    s.fog = true;
+    s.fogStartDistance = 5.0f;
+    s.fogEndDistance = 40.0f;
+    engine::Camera* cam = MakeCamera({0.0f, 3.0f, -8.0f}, {0.0f, 0.5f, 0.0f});
+    cam->backgroundColor = s.fogColor;
+    const Color ground(0.5f, 0.6f, 0.4f);
+    Place(engine::CreatePlane(60.0f, 60.0f), Mat(ground), {0.0f, 0.0f, 0.0f}, "Ground");
+    // One of each look: textured, gradient, animated, transparent, additive, plus shadow, particles, label, UI.
+    auto textured = Mat(Color::White(), engine::ShaderKind::Lit, "Textured");
+    textured->mainTexture = std::make_shared<engine::Texture2D>(4, 4, "white");
+    Place(engine::CreateBox(), textured, {-2.0f, 0.5f, 0.0f})->castBlobShadow = true;
+    auto gradient = Mat(Color::White(), engine::ShaderKind::TransparentUnlit, "Gradient");
+    gradient->SetColor(engine::MaterialProperty::FromColor, Color(1, 0, 0, 0.5f));
+    gradient->SetColor(engine::MaterialProperty::ToColor, Color(0, 0, 1, 0.5f));
+    Place(engine::CreatePlane(2.0f, 2.0f), gradient, {0.0f, 0.01f, 2.0f});
+    auto bob = Mat(Color(0.9f, 0.8f, 0.7f), engine::ShaderKind::Lit, "Bob");
+    bob->SetFloat(engine::MaterialProperty::AnimLen, 1.0f);
+    Place(engine::CreateSphere(0.5f), bob, {2.0f, 0.5f, 0.0f});
+    Place(engine::CreateBox(Vector3(0.5f)), Mat(Color(0.2f, 0.4f, 1.0f, 0.6f), engine::ShaderKind::Additive), {0.0f, 1.5f, 0.0f});
+    auto* sparks = engine::GameObject::Create("sparks")->AddComponent<engine::ParticleSystem>();
+    sparks->bursts = {{0.0f, 10}};
+    engine::GameObject* labelObject = engine::GameObject::Create("label");
+    labelObject->transform().SetPosition({0.0f, 1.0f, 1.0f});
+    auto* label = labelObject->AddComponent<engine::WorldLabel>();
+    label->text = "X 3";
+    engine::RenderWorld::Get().AddOverlay(0, [](engine::QuadBatch& b) {
+        b.AddRect(engine::Rect{10, 10, 50, 50}, Color(1, 1, 1));
+        b.AddText({"金币", {10, 120}, 32.0f});
+    });
+    Step(3);
+    engine::RgbaImage image = Capture("gles_scene.png");
+    const auto& stats = window->renderer().stats();
+    EXPECT_GE(stats.drawCalls, 8);
+    Color near = PixelAt(image, *cam, {0.0f, 0.0f, -4.0f});
+    EXPECT_TRUE(Near(near, Fogged(s, LitColor(s, ground, {0, 1, 0}), engine::Distance(cam->transform().position(), {0.0f, 0.0f, -4.0f})), 0.03f));
+    EXPECT_TRUE(Near(image.AtScreen(30, 30), Color(1, 1, 1), 0.01f));
 }
 
 }  // namespace

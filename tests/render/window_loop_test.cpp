@@ -5,7 +5,9 @@
 #include <SDL.h>
 
 #include "RenderTestKit.h"
+#include "platform/app/Log.h"
 #include "platform/input/Input.h"
+#include "platform/render/Renderer.h"
 
 namespace {
 
@@ -90,6 +92,33 @@ TEST_F(WindowLoop, RunsUntilQuitAtTheTargetFrameRate) {
     EXPECT_GE(elapsed, 11u * 1000u / 30u);
     // Game time followed the wall clock, not the headless 1/60 s.
     EXPECT_GT(engine.time().time, 11.0 / 30.0 - 0.02);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowLifetime, AnEngineOutlivingItsWindowCarriesOnHeadless) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    engine::Log::SetStderrEnabled(false);
+    engine::Engine e;
+    e.scenes().SetBuildList({engine::SceneDefinition{"s", {}, {}}});
+    e.scenes().LoadSceneNow(0);
+    {
+        engine::WindowSettings s;
+        s.hidden = true;
+        std::string error;
+        auto window = engine::GameWindow::Open(s, &error);
+        ASSERT_TRUE(window) << error;
+        window->Attach(e);
+        e.RunHeadlessFrames(1);
+        EXPECT_STREQ(engine::CurrentRenderer()->name(), "opengl");
+    }
+    ASSERT_NE(engine::CurrentRenderer(), nullptr);
+    EXPECT_STREQ(engine::CurrentRenderer()->name(), "null");
+    e.RunHeadlessFrames(2);
+    EXPECT_EQ(engine::CurrentRenderer()->stats().frames, 2);
+    engine::Log::SetStderrEnabled(true);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/render/GLRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <map>
 #include <unordered_map>
@@ -330,7 +331,8 @@ struct GLRenderer::Impl {
         const bool mip = view.repeat && view.linearFilter;
         if (mip) GenerateMipmap(GL_TEXTURE_2D);
         const GLint mag = view.linearFilter ? GL_LINEAR : GL_NEAREST;
-        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_LINEAR : mag);
+        // Bilinear in the nearest mip level: trilinear costs llvmpipe noticeably more for little gain here.
+        TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_NEAREST : mag);
         TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
         const GLint wrap = view.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
         TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);

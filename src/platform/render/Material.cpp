@@ -92,6 +92,7 @@ std::shared_ptr<Material> Material::Clone() const {
     auto copy = std::make_shared<Material>(name + " (Instance)", shader);
     copy->mainTexture = mainTexture;
     copy->doubleSided = doubleSided;
+    copy->renderQueue = renderQueue;
     copy->m_properties = m_properties;
     return copy;
 }

@@ -79,6 +79,14 @@ public:
     TexturePtr mainTexture;
     // Draw both faces (ribbons seen from below, flags, cards).
     bool doubleSided = false;
+    // Drawing order between materials: lower first. Within one queue opaque looks go from small objects to
+    // large (what stands on the ground before the ground, so hidden pixels are skipped early) and
+    // transparent objects from far to near.
+    int renderQueue = kQueueGeometry;
+    static constexpr int kQueueBackground = 1000;
+    static constexpr int kQueueGeometry = 2000;
+    static constexpr int kQueueTransparent = 3000;
+    static constexpr int kQueueOverlay = 4000;
 
     void SetColor(std::string_view property, const Color& value);
     void SetFloat(std::string_view property, float value);

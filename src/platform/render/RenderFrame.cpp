@@ -21,7 +21,8 @@ namespace {
 // Blob shadows sit this far above the ground so they do not fight it for depth.
 constexpr float kShadowLift = 0.02f;
 
-auto LookKey(const BatchLook& l) {
+// Everything that makes two looks draw differently.
+auto LookFields(const BatchLook& l) {
     return std::make_tuple(static_cast<int>(l.shader), l.doubleSided, l.texture.key(), l.gradient, l.fromColor.r,
                            l.fromColor.g, l.fromColor.b, l.fromColor.a, l.toColor.r, l.toColor.g, l.toColor.b,
                            l.toColor.a, l.animLength, l.animHeight, l.emission);
@@ -50,7 +51,7 @@ Color Mul(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * 
 
 }  // namespace
 
-bool BatchLook::SameAs(const BatchLook& o) const { return LookKey(*this) == LookKey(o); }
+bool BatchLook::SameAs(const BatchLook& o) const { return LookFields(*this) == LookFields(o); }
 
 bool BoxInFrustum(const Matrix4& m, const Vector3& c, const Vector3& e) {
     // The six clip planes straight from the matrix rows (left, right, bottom, top, near, far).
@@ -66,24 +67,39 @@ bool BoxInFrustum(const Matrix4& m, const Vector3& c, const Vector3& e) {
     return true;
 }
 
-std::shared_ptr<const Texture2D> FrameBuilder::SoftDisc() {
-    static std::shared_ptr<const Texture2D> disc = [] {
-        const int size = 64;
-        auto t = std::make_shared<Texture2D>(size, size, "SoftDisc");
-        for (int y = 0; y < size; ++y) {
-            for (int x = 0; x < size; ++x) {
-                float dx = (static_cast<float>(x) + 0.5f) / size * 2.0f - 1.0f;
-                float dy = (static_cast<float>(y) + 0.5f) / size * 2.0f - 1.0f;
-                float r = std::sqrt(dx * dx + dy * dy);
-                float k = Mathf::Clamp01(1.0f - r);
-                // Smooth shoulder: dense in the middle, fading to nothing at the rim.
-                float a = k * k * (3.0f - 2.0f * k);
-                t->SetPixel(x, y, 255, 255, 255, static_cast<uint8_t>(std::lround(a * 255.0f)));
-            }
+namespace {
+// A white disc whose alpha is `profile(r)` at distance r (0 centre, 1 rim).
+template <class Profile>
+std::shared_ptr<const Texture2D> MakeDisc(const char* name, Profile profile) {
+    const int size = 64;
+    auto t = std::make_shared<Texture2D>(size, size, name);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            float dx = (static_cast<float>(x) + 0.5f) / size * 2.0f - 1.0f;
+            float dy = (static_cast<float>(y) + 0.5f) / size * 2.0f - 1.0f;
+            float a = Mathf::Clamp01(profile(std::sqrt(dx * dx + dy * dy)));
+            t->SetPixel(x, y, 255, 255, 255, static_cast<uint8_t>(std::lround(a * 255.0f)));
         }
-        t->MarkChanged();
-        return std::shared_ptr<const Texture2D>(t);
-    }();
+    }
+    t->MarkChanged();
+    return t;
+}
+
+float SmoothStep(float edge0, float edge1, float x) {
+    float k = Mathf::Clamp01((x - edge0) / (edge1 - edge0));
+    return k * k * (3.0f - 2.0f * k);
+}
+}  // namespace
+
+std::shared_ptr<const Texture2D> FrameBuilder::SoftDisc() {
+    // Dense in the middle and fading all the way out: puffs of dust.
+    static std::shared_ptr<const Texture2D> disc = MakeDisc("SoftDisc", [](float r) { return 1.0f - SmoothStep(0.0f, 1.0f, r); });
+    return disc;
+}
+
+std::shared_ptr<const Texture2D> FrameBuilder::ShadowDisc() {
+    // A solid core with a soft rim, so a blob reads as a shadow and not as a smudge.
+    static std::shared_ptr<const Texture2D> disc = MakeDisc("ShadowDisc", [](float r) { return 1.0f - SmoothStep(0.55f, 1.0f, r); });
     return disc;
 }
 
@@ -157,36 +173,52 @@ void FrameBuilder::BuildCamera(const Camera& camera, bool first, RenderWorld* wo
             if (!m) continue;
             const int sub = std::min(slot, submeshes - 1);
             if (mesh->GetSubMesh(sub).indexCount == 0) continue;
-            Item item{r, m.get(), r->propertyBlock(), sub, distance, Resolve(*m, r->propertyBlock())};
+            Item item{r, m.get(), r->propertyBlock(), sub, distance, glm::length(b.size), Resolve(*m, r->propertyBlock())};
             (IsTransparent(m->shader) ? m_transparent : m_opaque).push_back(item);
         }
     }
 
-    // Opaque: one batch per look; near to far inside it so hidden pixels fail the depth test early.
-    std::stable_sort(m_opaque.begin(), m_opaque.end(), [](const Item& a, const Item& b) {
-        auto ka = LookKey(a.look), kb = LookKey(b.look);
-        if (ka != kb) return ka < kb;
-        return a.distance < b.distance;
+    // Opaque: one batch per look and queue. Looks go from small objects to large, and each batch from near to
+    // far, so that what covers the ground is drawn before it and hidden pixels fail the depth test early.
+    m_groups.clear();
+    for (size_t i = 0; i < m_opaque.size(); ++i) {
+        const Item& item = m_opaque[i];
+        const int queue = item.material->renderQueue;
+        Group* group = nullptr;
+        for (Group& g : m_groups)
+            if (g.queue == queue && g.items.front()->look.SameAs(item.look)) group = &g;
+        if (!group) {
+            m_groups.push_back({queue, 0.0f, i, {}});
+            group = &m_groups.back();
+        }
+        group->largest = std::max(group->largest, item.size);
+        group->items.push_back(&item);
+    }
+    std::stable_sort(m_groups.begin(), m_groups.end(), [](const Group& a, const Group& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.largest != b.largest) return a.largest < b.largest;
+        return a.first < b.first;
     });
-    for (size_t i = 0; i < m_opaque.size();) {
+    for (Group& g : m_groups) {
+        std::stable_sort(g.items.begin(), g.items.end(), [](const Item* a, const Item* b) { return a->distance < b->distance; });
         const uint32_t first = m_indexCursor;
-        size_t j = i;
-        while (j < m_opaque.size() && m_opaque[j].look.SameAs(m_opaque[i].look)) EmitItem(m_opaque[j++], out, frame);
-        CloseBatch(frame, RenderPass::Opaque, m_opaque[i].look, first, static_cast<int>(j - i), out);
-        i = j;
+        for (const Item* item : g.items) EmitItem(*item, out, frame);
+        CloseBatch(frame, RenderPass::Opaque, g.items.front()->look, first, static_cast<int>(g.items.size()));
     }
 
     AddShadows(casters, out, frame);
 
-    // Transparent: far to near, merging neighbours that look the same.
-    std::stable_sort(m_transparent.begin(), m_transparent.end(),
-                     [](const Item& a, const Item& b) { return a.distance > b.distance; });
+    // Transparent: by queue, then far to near, merging neighbours that look the same.
+    std::stable_sort(m_transparent.begin(), m_transparent.end(), [](const Item& a, const Item& b) {
+        if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;
+        return a.distance > b.distance;
+    });
     for (size_t i = 0; i < m_transparent.size();) {
         const uint32_t first = m_indexCursor;
         size_t j = i;
         while (j < m_transparent.size() && m_transparent[j].look.SameAs(m_transparent[i].look))
             EmitItem(m_transparent[j++], out, frame);
-        CloseBatch(frame, RenderPass::Transparent, m_transparent[i].look, first, static_cast<int>(j - i), out);
+        CloseBatch(frame, RenderPass::Transparent, m_transparent[i].look, first, static_cast<int>(j - i));
         i = j;
     }
 
@@ -195,7 +227,7 @@ void FrameBuilder::BuildCamera(const Camera& camera, bool first, RenderWorld* wo
 }
 
 void FrameBuilder::CloseBatch(CameraFrame& frame, RenderPass pass, const BatchLook& look, uint32_t firstIndex,
-                              int objects, RenderFrameData&) {
+                              int objects) {
     if (m_indexCursor <= firstIndex) return;
     SceneBatch b;
     b.pass = pass;
@@ -293,12 +325,13 @@ void FrameBuilder::AddShadows(const std::vector<const Renderer*>& casters, Rende
     BatchLook look;
     look.shader = ShaderKind::TransparentUnlit;
     look.doubleSided = true;
-    look.texture = TextureView::Of(SoftDisc());
+    look.texture = TextureView::Of(ShadowDisc());
     const uint32_t first = m_indexCursor;
     const Vector2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     for (const Renderer* r : casters) {
         Bounds b = r->bounds();
-        float radius = r->blobShadowRadius > 0.0f ? r->blobShadowRadius : std::max(b.extents().x, b.extents().z) * 0.9f;
+        // By default a little wider than the footprint, so the blob shows around the object and not only under it.
+        float radius = r->blobShadowRadius > 0.0f ? r->blobShadowRadius : std::max(b.extents().x, b.extents().z) * 1.3f;
         Vector3 c = b.center;
         c.y = (out.settings.groundHeight ? out.settings.groundHeight(c) : b.min().y) + kShadowLift;
         const Vector3 corners[4] = {c + Vector3(-radius, 0, -radius), c + Vector3(-radius, 0, radius),
@@ -306,7 +339,7 @@ void FrameBuilder::AddShadows(const std::vector<const Renderer*>& casters, Rende
         AddQuad(out, corners, Vector3(0, 1, 0), uvs, Color(0, 0, 0, Mathf::Clamp01(r->blobShadowOpacity)));
         ++frame.shadows;
     }
-    CloseBatch(frame, RenderPass::Shadow, look, first, frame.shadows, out);
+    CloseBatch(frame, RenderPass::Shadow, look, first, frame.shadows);
 }
 
 void FrameBuilder::AddParticles(RenderWorld& world, RenderFrameData& out, CameraFrame& frame) {
@@ -346,7 +379,7 @@ void FrameBuilder::AddParticles(RenderWorld& world, RenderFrameData& out, Camera
             AddQuad(out, corners, -view.forward, uvs, s.color);
         }
         frame.particles += static_cast<int>(sprites.size());
-        CloseBatch(frame, RenderPass::Particles, look, first, static_cast<int>(sprites.size()), out);
+        CloseBatch(frame, RenderPass::Particles, look, first, static_cast<int>(sprites.size()));
     };
     emit(blended, ShaderKind::TransparentUnlit);
     emit(added, ShaderKind::Additive);
@@ -405,7 +438,7 @@ void FrameBuilder::AddLabels(RenderWorld& world, RenderFrameData& out, CameraFra
         }
         ++frame.labels;
     }
-    CloseBatch(frame, RenderPass::Labels, look, first, frame.labels, out);
+    CloseBatch(frame, RenderPass::Labels, look, first, frame.labels);
 }
 
 }  // namespace engine

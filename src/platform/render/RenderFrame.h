@@ -91,8 +91,9 @@ public:
     // `withGeometry` false skips the vertex stream (the null renderer): batches, counts and the overlay only.
     void Build(Engine& engine, bool withGeometry, RenderFrameData& out);
 
-    // A soft white disc (alpha falls off to the rim), shared by blob shadows and particles.
+    // White discs with alpha falling off to the rim: soft for particles, with a solid core for blob shadows.
     static std::shared_ptr<const Texture2D> SoftDisc();
+    static std::shared_ptr<const Texture2D> ShadowDisc();
 
 private:
     struct Item {
@@ -100,8 +101,16 @@ private:
         const Material* material;
         const MaterialPropertyBlock* block;
         int submesh;
-        float distance;
+        float distance;  // camera to the bounds' centre
+        float size;      // the bounds' diagonal
         BatchLook look;
+    };
+    // Opaque items of one look in one queue.
+    struct Group {
+        int queue;
+        float largest;
+        size_t first;  // index of its first item, to break ties the same way every frame
+        std::vector<const Item*> items;
     };
     void BuildCamera(const Camera& camera, bool first, RenderWorld* world, RenderFrameData& out);
     void EmitItem(const Item& item, RenderFrameData& out, CameraFrame& frame);
@@ -109,8 +118,7 @@ private:
     void AddShadows(const std::vector<const Renderer*>& casters, RenderFrameData& out, CameraFrame& frame);
     void AddParticles(RenderWorld& world, RenderFrameData& out, CameraFrame& frame);
     void AddLabels(RenderWorld& world, RenderFrameData& out, CameraFrame& frame);
-    void CloseBatch(CameraFrame& frame, RenderPass pass, const BatchLook& look, uint32_t firstIndex, int objects,
-                    RenderFrameData& out);
+    void CloseBatch(CameraFrame& frame, RenderPass pass, const BatchLook& look, uint32_t firstIndex, int objects);
     void AddQuad(RenderFrameData& out, const Vector3 corners[4], const Vector3& normal, const Vector2 uvs[4],
                  const Color& color);
 
@@ -118,6 +126,7 @@ private:
     // Index count so far; the index stream's size when building geometry, a tally otherwise.
     uint32_t m_indexCursor = 0;
     std::vector<Item> m_opaque, m_transparent;
+    std::vector<Group> m_groups;
     std::vector<int> m_remap;
     // Skinned vertices of this frame, per renderer, so two material slots skin once.
     struct Skinned {

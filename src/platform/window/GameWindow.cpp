@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/app/Log.h"
@@ -60,12 +61,14 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowSettings& settings, std
     }
     w->m_fullscreen = settings.fullscreen;
 
-    SDL_GLContext context = TryContext(w->m_window, false);
+    const bool firstGles = settings.gles;
+    SDL_GLContext context = TryContext(w->m_window, firstGles);
+    w->m_gles = firstGles;
     if (!context) {
-        std::string desktopError = SDL_GetError();
-        context = TryContext(w->m_window, true);
-        if (!context) return fail("no OpenGL 3.3 core or GLES 3.0 context: " + desktopError + "; " + SDL_GetError());
-        w->m_gles = true;
+        std::string firstError = SDL_GetError();
+        context = TryContext(w->m_window, !firstGles);
+        if (!context) return fail("no OpenGL 3.3 core or GLES 3.0 context: " + firstError + "; " + SDL_GetError());
+        w->m_gles = !firstGles;
     }
     w->m_context = context;
     SDL_GL_MakeCurrent(w->m_window, context);
@@ -79,11 +82,20 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowSettings& settings, std
     if (!w->m_renderer) return fail("the OpenGL renderer did not start: " + why);
     Log::Info("window: " + std::string(w->videoDriver()) + ", " + w->m_renderer->DeviceInfo() +
               (w->m_vsync ? ", vsync" : ", no vsync"));
+    // SDL falls back to drawing offscreen when it finds no display; a player would see nothing at all.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (!settings.hidden && std::string(w->videoDriver()) == "offscreen" && !(asked && std::string(asked) == "offscreen"))
+        Log::Warning("window: no display found, so the game runs offscreen and nothing is shown (set DISPLAY, or "
+                     "use --screenshot to get pictures)");
     w->UpdateGeometry(nullptr);
     return w;
 }
 
 GameWindow::~GameWindow() {
+    // An engine that outlives the window must not draw through a renderer that is gone. (An engine that
+    // is gone is no longer current, so it is not touched.)
+    if (m_attached && Engine::CurrentOrNull() == m_attached && CurrentRenderer() == m_renderer.get())
+        InstallRenderer(*m_attached, std::make_shared<NullRenderer>());
     // GL objects go while their context is still current.
     m_renderer.reset();
     if (m_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
@@ -117,6 +129,7 @@ void GameWindow::UpdateGeometry(Engine* engine) {
 }
 
 void GameWindow::Attach(Engine& engine) {
+    m_attached = &engine;
     UpdateGeometry(&engine);
     // The window keeps the renderer; the engine holds it without owning it.
     InstallRenderer(engine, std::shared_ptr<IRenderer>(m_renderer.get(), [](IRenderer*) {}));

@@ -29,6 +29,8 @@ struct WindowSettings {
     bool hidden = false;
     // Screen shape kept inside the window; 0 fills the whole window.
     float aspect = 9.0f / 16.0f;
+    // Ask for GLES 3.0 first (what phones and browsers give), desktop GL 3.3 core only if that fails.
+    bool gles = false;
 };
 
 class GameWindow {
@@ -40,7 +42,8 @@ public:
     GameWindow& operator=(const GameWindow&) = delete;
 
     GLRenderer& renderer() { return *m_renderer; }
-    // Installs the renderer into the engine and sets the engine's screen to the letterboxed area.
+    // Installs the renderer into the engine and sets the engine's screen to the letterboxed area. When the
+    // window closes first, the engine is left with a null renderer and carries on headless.
     void Attach(Engine& engine);
 
     // Feeds pending SDL events to the engine: pointer and keys (queued input), focus, quit, resizes.
@@ -67,6 +70,7 @@ private:
     void Pace(Engine& engine);
 
     WindowSettings m_settings;
+    Engine* m_attached = nullptr;
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
     std::unique_ptr<GLRenderer> m_renderer;
