@@ -5,7 +5,8 @@ Each loop's finish straight (its first element) is centred on the TF where that 
 (FINISH_CENTRE), so the brake line, the park area and the end wall lie on a straight. A reversed "_Inv"
 twin keeps the first point and runs the other way, so its TF t is the forward loop's 1 - t: centring the
 straight near 0.5 serves both directions. Control points are spaced evenly, so TF is close to the fraction of the
-length. Curves bank a little towards their inside through the up vectors.
+length. The up vectors are written out (a bank would lean them towards the inside of a bend) but kept
+straight up, so flat markers and park slots sit level on the track.
 
 Run from the repository root: tools/gen_tracks.py
 """
@@ -14,7 +15,7 @@ import math
 import os
 
 SPACING = 12.0        # track units between control points
-MAX_BANK_DEG = 6.0    # bank of the tightest curve
+MAX_BANK_DEG = 0.0    # bank of the tightest curve: flat, so markers, slots and the ground stay level
 
 
 def walk(elements, lengths):

@@ -78,6 +78,11 @@ StageItemControl* StageItemControl::Create(const StageItemConfigData* itemData, 
     if (!itemData->obstacle.empty()) stage->obstacle = res.Instantiate(itemData->obstacle, &root->transform());
     stage->SetStageData(itemData, index);
     stage->UpdateFog();
+    // Blob shadows fall on the track, which lies level at its spline's height.
+    if (stage->trackSpline) {
+        float level = stage->trackSpline->transform().position().y;
+        engine::RenderSettings::Get().groundHeight = [level](const engine::Vector3&) { return level; };
+    }
     return stage;
 }
 

@@ -37,6 +37,8 @@ constexpr float kTrackWidth = kTrackHalfWidth * 2.0f;
 // The end wall stands this far past the finish line; its fall zone just before it.
 constexpr float kWallDistance = 6.0f;
 constexpr float kEndZoneDistance = 4.5f;
+// Strips either side of the racing surface that take the other ground material.
+constexpr float kShoulderWidth = 2.0f;
 
 struct Family {
     const char* letter;     // StagePoint_<letter>
@@ -308,7 +310,9 @@ void AddScenery(GameObject* root, const engine::SplineCurve& curve, const Enviro
     }
 }
 
-// Ground of two parts: the field around the loop (slot 0) and the racing surface along it (slot 1).
+// A grass field, and the ground of two parts the stage switches: the shoulders along the track (slot 0)
+// and the racing surface (slot 1), so a plain stage is a dirt track edged with grass and a grass stage a
+// turf track edged with dirt.
 void RegisterEnvironment(engine::ResourceStore& store, const EnvironmentLook& look) {
     store.RegisterPrefab(look.path, [&store, look](Transform* parent) -> GameObject* {
         std::string p = look.path;
@@ -320,15 +324,24 @@ void RegisterEnvironment(engine::ResourceStore& store, const EnvironmentLook& lo
         env->fogEnd = look.fogEnd;
         env->m_GroundGrass = Mat(p + "/Grass", look.grass);
         env->m_GroundSoil = Mat(p + "/Soil", look.soil);
+        // The field: always grass, far beyond the fog.
+        // A shade darker than the turf, so a grass track still reads against it.
+        auto fieldMat = Mat(p + "/Field", engine::Lerp(look.grass, Color(0.1f, 0.25f, 0.1f), 0.25f));
+        AddMesh(Child("Field", &root->transform(), {0, -0.03f, 0}), engine::CreatePlane(1400.0f, 1400.0f), fieldMat);
+        // The ground the stage switches: shoulders along both sides (slot 0) and the racing surface (slot 1).
         auto ground = std::make_shared<engine::Mesh>();
         ground->name = "Ground";
-        ground->Append(*engine::CreatePlane(1400.0f, 1400.0f), glm::translate(engine::Matrix4(1.0f), Vector3(0, -0.02f, 0)));
         auto curve = LoadCurve(store, look.family);
         if (curve) {
-            engine::RibbonSettings ribbon;
-            ribbon.width = kTrackWidth;
-            ribbon.segmentLength = 2.0f;
-            ground->Append(*engine::CreateRibbon(*curve, ribbon));
+            engine::RibbonSettings shoulders;
+            shoulders.width = kTrackWidth + 2.0f * kShoulderWidth;
+            shoulders.segmentLength = 2.0f;
+            shoulders.heightOffset = -0.015f;
+            ground->Append(*engine::CreateRibbon(*curve, shoulders));
+            engine::RibbonSettings surface;
+            surface.width = kTrackWidth;
+            surface.segmentLength = 2.0f;
+            ground->Append(*engine::CreateRibbon(*curve, surface));
         }
         ground->RecalculateBounds();
         ground->MarkChanged();
