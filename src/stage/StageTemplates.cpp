@@ -387,6 +387,7 @@ const ObstacleLayout kObstacles[] = {
 constexpr float kBoxLanes[] = {-4.4f, -2.2f, 0.0f, 2.2f, 4.4f};
 constexpr float kBoxWidth = 2.0f;
 constexpr float kBoxHeight = 0.9f;
+constexpr float kBoxVolumeHeight = 4.0f;
 
 void RegisterObstacle(engine::ResourceStore& store, const ObstacleLayout& layout) {
     store.RegisterPrefab(layout.path, [&store, layout](Transform* parent) -> GameObject* {
@@ -424,17 +425,20 @@ void RegisterObstacle(engine::ResourceStore& store, const ObstacleLayout& layout
             auto* item = laneGo->AddComponent<ObstacleItem>();
             for (size_t r = 0; r < layout.rows.size(); ++r) {
                 float row = layout.rows[r];
+                // The tagged volume is tall, so a racer jumping over the box passes through it (that is how a
+                // cleared jump is told); the low hit box inside it is what a racer that did not jump runs into.
                 GameObject* box = Child("Box" + std::to_string(r), &laneGo->transform(), {0, 0, row});
-                box->SetTag("Obstacle_Box");
-                AddMesh(Child("Mesh", &box->transform(), {0, kBoxHeight / 2, 0}), boxMesh, boxMat);
-                auto* col = box->AddComponent<engine::BoxCollider>();
+                AddTrigger(box, "Obstacle_Box", {kBoxWidth, kBoxVolumeHeight, kBoxDepth}, {0, kBoxVolumeHeight / 2, 0});
+                GameObject* hit = Child("Hit", &box->transform());
+                AddMesh(Child("Mesh", &hit->transform(), {0, kBoxHeight / 2, 0}), boxMesh, boxMat);
+                auto* col = hit->AddComponent<engine::BoxCollider>();
                 col->SetIsTrigger(true);
                 col->SetSize({kBoxWidth, kBoxHeight, kBoxDepth});
                 col->SetCenter({0, kBoxHeight / 2, 0});
-                auto* body = box->AddComponent<engine::Rigidbody>();
+                auto* body = hit->AddComponent<engine::Rigidbody>();
                 body->SetIsKinematic(true);
                 body->SetUseGravity(false);
-                box->AddComponent<ObstacleBox>();
+                hit->AddComponent<ObstacleBox>();
                 item->m_JumpColliders.emplace_back(box);
                 if (layout.fences) {
                     GameObject* fall = Child("FallZone" + std::to_string(r), &laneGo->transform(),

@@ -16,40 +16,17 @@
 #include "stage/StageRaceContext.h"
 #include "stage/StageTemplates.h"
 #include "testkit/EngineFixture.h"
+#include "testkit/TestTracks.h"
 
 namespace {
 
 using engine::GameObject;
 using engine::Vector3;
 
-constexpr float kPi = 3.14159265f;
+using testkit::Circle;
 
-// A circle of the given length through n points in the x/z plane, centred at the origin.
-std::vector<engine::SplineControlPoint> Circle(float length, int n = 48) {
-    float r = length / (2 * kPi);
-    std::vector<engine::SplineControlPoint> pts;
-    for (int i = 0; i < n; ++i) {
-        float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(n);
-        pts.push_back({{r * std::sin(a), 0, r * std::cos(a)}, {0, 1, 0}});
-    }
-    return pts;
-}
-
-// A long straight loop: two 300-unit straights joined by tight ends (a stadium shape).
-std::vector<engine::SplineControlPoint> Stadium() {
-    std::vector<engine::SplineControlPoint> pts;
-    for (int i = 0; i <= 30; ++i) pts.push_back({{0, 0, -150.0f + 10.0f * i}, {0, 1, 0}});
-    for (int i = 1; i < 8; ++i) {
-        float a = kPi * i / 8;
-        pts.push_back({{20 - 20 * std::cos(a), 0, 150 + 20 * std::sin(a)}, {0, 1, 0}});
-    }
-    for (int i = 0; i <= 30; ++i) pts.push_back({{40, 0, 150.0f - 10.0f * i}, {0, 1, 0}});
-    for (int i = 1; i < 8; ++i) {
-        float a = kPi * i / 8;
-        pts.push_back({{20 + 20 * std::cos(a), 0, -150 - 20 * std::sin(a)}, {0, 1, 0}});
-    }
-    return pts;
-}
+// The long straight loop under the name these tests give it.
+inline std::vector<engine::SplineControlPoint> Stadium() { return testkit::StraightLoop(); }
 
 class StageTest : public testkit::EngineFixture {
 protected:

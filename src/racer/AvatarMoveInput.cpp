@@ -1,0 +1,128 @@
+// The player's finger and the jump of AvatarMoveBase: gallop while held, coast on release, brake on a
+// release past the brake line, jump on a release inside a jump window.
+#include <algorithm>
+
+#include "core/util/InputExtension.h"
+#include "core/util/Obj.h"
+#include "platform/app/Log.h"
+#include "platform/haptics/Haptics.h"
+#include "platform/scene/GameObject.h"
+#include "racer/AvatarAnimation.h"
+#include "racer/AvatarMoveBase.h"
+#include "racer/AvatarScript.h"
+#include "racer/GameGuideUI.h"
+#include "racer/MouseScript.h"
+#include "racer/RaceState.h"
+#include "racer/RacerLog.h"
+
+void AvatarMoveBase::PlayerInputUpdate() {
+    // The tracker may come to the scene after the racer.
+    if (!mouse) mouse = MouseScript::Instance();
+    KeyStatus status = mouse ? mouse->keyStatus : KeyStatus::NONE;
+    bool touchUI = InputExtension::IsTouchUI();
+    if (RaceState::Get().PlayMode == PlayModeType::Normal) {
+        PlayerInputNormal(status, touchUI);
+    } else {
+        PlayerInputJump(status, touchUI);
+    }
+}
+
+void AvatarMoveBase::PlayerInputNormal(KeyStatus status, bool touchUI) {
+    if (horseMode == HorseMode::ACCEL || m_InHoldAccel) {
+        if (status == KeyStatus::DOWN || status == KeyStatus::DRAG) {
+            if (!touchUI && !m_InHoldAccel) {
+                m_InHoldAccel = true;
+                if (!m_InJump) {
+                    if (AvatarScript* a = m_Avatar.get()) a->PlaySoundRun(kRunSoundOnHold);
+                }
+            }
+        } else if (status == KeyStatus::UP) {
+            m_InHoldAccel = false;
+            m_InSlowDown = true;
+            m_SlowDownStartDistance = m_MoveDistance;
+        }
+    }
+    if (horseMode == HorseMode::BREAK && !m_ForceStop && status == KeyStatus::UP && !touchUI) InputPlayBrake();
+}
+
+void AvatarMoveBase::PlayerInputJump(KeyStatus status, bool touchUI) {
+    if (status == KeyStatus::UP && m_InHoldAccel && horseMode == HorseMode::ACCEL) InputPlayJump();
+    PlayerInputNormal(status, touchUI);
+    GameGuideUI* guide = GameGuideUI::Instance();
+    if (status == KeyStatus::DOWN && guide && guide->InGuideJumpAccel()) {
+        guide->StopJumpAccel();
+        if (AvatarScript* a = m_Avatar.get()) a->m_GuideEnable_Jump = false;
+    }
+}
+
+void AvatarMoveBase::InputPlayJump() {
+    AvatarScript* a = m_Avatar.get();
+    if (a && a->m_GuideEnable_Jump) {
+        GameGuideUI* guide = GameGuideUI::Instance();
+        if (guide && guide->InGuideJumpUp()) PlayJump();
+    } else if (m_JumpEnable) {
+        PlayJump();
+    }
+}
+
+void AvatarMoveBase::BeginBraking() {
+    m_BreakStartSpeed = _speed_f;
+    m_BreakStartDistance = m_MoveDistance;
+    m_InBreaking = true;
+    SetIsBreaking(true);
+    RacerLog::Event(gameObject(), IsPlayer(), "racer_brake_start", "braking",
+                    {{"speed", m_BreakStartSpeed}, {"distance", m_BreakStartDistance}, {"brakeStep", m_BreakAccelValue}});
+}
+
+void AvatarMoveBase::InputPlayBrake() {
+    if (m_InBreaking) return;
+    BeginBraking();
+    m_BrakePulse = StartCoroutine(BrakePulse());
+    if (AvatarScript* a = m_Avatar.get()) a->PlaySoundBrake();
+}
+
+engine::Routine AvatarMoveBase::BrakePulse() {
+    // Ends only when the racer finishes (or its object goes away).
+    for (;;) {
+        engine::Log::Info("Shake");
+        engine::Haptics::HeavyImpact();
+        co_await engine::WaitForSeconds(kBrakePulseSeconds);
+    }
+}
+
+void AvatarMoveBase::PlayJump() {
+    if (m_InObstacleTrigger || m_InJump) return;
+    m_InJump = true;
+    AvatarScript* a = m_Avatar.get();
+    if (a && a->animationRoot) a->animationRoot->PlayJump();
+    if (a) a->StopSoundRun();
+    _speed_f = std::clamp(moveSpeedLimit.y * kJumpSpeedShare, kJumpSpeedMin, kJumpSpeedMax);
+    if (GameGuideUI* guide = GameGuideUI::Instance()) guide->StopJumpUp();
+    RacerLog::Event(gameObject(), IsPlayer(), "racer_jump_start", "jump", {{"speed", _speed_f}, {"distance", m_MoveDistance}});
+}
+
+void AvatarMoveBase::JumpStep() {
+    AvatarScript* a = m_Avatar.get();
+    if (!a || !a->animationRoot) return;
+    engine::AnimatorStateInfo state = a->animationRoot->GetCurrentAnimatorStateInfo(0);
+    if (state.IsName(RacerAnim::kJumpState)) {
+        m_InJumpAnimation = true;
+        float h = a->jumpCurve.Evaluate(state.normalizedTime / state.length) * m_JumpHeight;
+        Obj::AddLocalPosY(transform(), h);
+    } else if (m_InJumpAnimation) {
+        OnJumpEnd();
+        if (OnJumpFinishAction) OnJumpFinishAction();
+    }
+}
+
+void AvatarMoveBase::OnJumpEnd() {
+    m_InJump = false;
+    m_InJumpAnimation = false;
+    RacerLog::Event(gameObject(), IsPlayer(), "racer_jump_end", "landed", {{"speed", _speed_f}, {"distance", m_MoveDistance}});
+    GameGuideUI* guide = GameGuideUI::Instance();
+    if (guide && guide->InGuideJumpUp()) {
+        guide->PlayJumpAccel();
+    } else if (AvatarScript* a = m_Avatar.get()) {
+        a->PlaySoundRun(kRunSoundResume);
+    }
+}

@@ -1,0 +1,327 @@
+#include "racer/AvatarScript.h"
+
+#include <string>
+
+#include "data/StageConfigFile.h"
+#include "platform/haptics/Haptics.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/RectTransform.h"
+#include "racer/AvatarAnimation.h"
+#include "racer/AvatarMoveBase.h"
+#include "racer/GameGuideUI.h"
+#include "racer/RaceState.h"
+#include "racer/RacerLog.h"
+#include "stage/StageItemControl.h"
+#include "stage/StageParkArea.h"
+
+void AvatarScript::Awake() {
+    WinRecord = PlayerWinRecord{};
+    if (!m_MoveControl) m_MoveControl = GetComponent<AvatarMoveBase>();
+    if (animationRoot) animationRoot->SetAvatar(this);
+    if (AvatarMoveBase* move = MoveControl()) {
+        move->m_Avatar = this;
+        engine::Ref<AvatarScript> self(this);
+        move->OnJumpFinishAction = [self] {
+            if (AvatarScript* a = self.get()) a->OnJumpFinished();
+        };
+    }
+}
+
+void AvatarScript::OnJumpFinished() {
+    if (m_JumpBoxCollider_Out) {
+        RacerLog::Event(gameObject(), IsPlayer(), "racer_jump_success", "cleared an obstacle box");
+        if (OnJumpSuccessAction) OnJumpSuccessAction();
+    }
+    m_JumpBoxCollider_Out.reset();
+    m_JumpBoxCollider_In.reset();
+}
+
+// ---- Properties -------------------------------------------------------------------------------------------
+
+AvatarMoveBase* AvatarScript::MoveControl() const { return m_MoveControl.get(); }
+
+void AvatarScript::SetOffsetX(float offset) {
+    if (AvatarMoveBase* m = MoveControl()) m->offset_X = offset;
+}
+
+float AvatarScript::_speed_f() const {
+    AvatarMoveBase* m = MoveControl();
+    return m ? m->_speed_f : 0.0f;
+}
+
+float AvatarScript::_speed_f_curve() const {
+    AvatarMoveBase* m = MoveControl();
+    return m ? m->_speed_f_curve : 0.0f;
+}
+
+engine::Vector2 AvatarScript::moveSpeedLimit() const {
+    AvatarMoveBase* m = MoveControl();
+    return m ? m->moveSpeedLimit : engine::Vector2(0.0f);
+}
+
+bool AvatarScript::InJump() const {
+    AvatarMoveBase* m = MoveControl();
+    return m && m->m_InJump;
+}
+
+HorseMode AvatarScript::horseMode() const {
+    AvatarMoveBase* m = MoveControl();
+    return m ? m->horseMode : HorseMode::IDLE;
+}
+
+void AvatarScript::SetHorseMode(HorseMode mode) {
+    if (AvatarMoveBase* m = MoveControl()) m->horseMode = mode;
+}
+
+StageItemControl* AvatarScript::CurrentStage() {
+    if (!m_CurrentLevel) m_CurrentLevel = RaceState::Get().CurrentStage();
+    return m_CurrentLevel.get();
+}
+
+// ---- Set-up -----------------------------------------------------------------------------------------------
+
+void AvatarScript::SetProfileData(const UserProfileData* profile) {
+    if (!profile) return;
+    if (AvatarMoveBase* m = MoveControl()) m->SetProfileData(this, profile);
+}
+
+void AvatarScript::SetSceneConfig(StageItemControl* stage) {
+    if (stage) WinRecord.id = std::to_string(stage->m_StageIndex);
+}
+
+void AvatarScript::SetBreakingDistance(bool winEnable) {
+    if (AvatarMoveBase* m = MoveControl()) m->SetBreakingDistance(winEnable);
+}
+
+void AvatarScript::InitPosition() {
+    if (AvatarMoveBase* m = MoveControl()) m->InitPosition();
+    UpdateProgressPosition();
+}
+
+void AvatarScript::PlayStart() {
+    if (AvatarMoveBase* m = MoveControl()) m->PlayStart();
+}
+
+// ---- Per frame --------------------------------------------------------------------------------------------
+
+void AvatarScript::Update() {
+    if (!RaceState::Get().isStart || m_IsFinish) return;
+    UpdateProgressPosition();
+    if (IsPlayer()) {
+        if (AvatarMoveBase* m = MoveControl()) {
+            m->PlayerInputUpdate();
+            // A horse standing still after coasting goes quiet.
+            bool braking = m->horseMode == HorseMode::BREAK && m->m_InBreaking;
+            if (!braking && !m->m_InHoldAccel && m->_speed_f <= 0.0f && m_RunSoundOn) StopSoundRun();
+        }
+    }
+    if (m_GuideEnable_Move) UpdateMoveGuide();
+}
+
+void AvatarScript::UpdateMoveGuide() {
+    GameGuideUI* guide = GameGuideUI::Instance();
+    AvatarMoveBase* m = MoveControl();
+    if (!guide || !m) return;
+    if (m->horseMode == HorseMode::BREAK) {
+        guide->StopAccel();
+        StageItemControl* stage = CurrentStage();
+        float guidePoint = stage ? stage->GuideDistance() : 0.0f;
+        if (m->m_InBreaking || m->m_MoveDistance < guidePoint) {
+            guide->StopBreak();
+        } else {
+            StopSoundRun();
+            guide->PlayBreak();
+        }
+    } else if (m->horseMode == HorseMode::ACCEL) {
+        if (m->m_InHoldAccel) {
+            guide->StopAccel();
+        } else {
+            StopSoundRun();
+            guide->PlayAccel();
+        }
+    }
+}
+
+void AvatarScript::UpdateProgressPosition() {
+    RaceState& race = RaceState::Get();
+    if (!uiProgressPointer || !race.rtProgressStart || !race.rtProgressBreak || !race.rtProgressFinish) return;
+    AvatarMoveBase* m = MoveControl();
+    StageItemControl* stage = CurrentStage();
+    if (!m || !stage) return;
+    bool pastLine = m->horseMode == HorseMode::BREAK;
+    engine::RectTransform& from = pastLine ? *race.rtProgressBreak : *race.rtProgressStart;
+    engine::RectTransform& to = pastLine ? *race.rtProgressFinish : *race.rtProgressBreak;
+    float low = pastLine ? stage->BreakLineDistance() : 0.0f;
+    float high = pastLine ? stage->FinishLineDistance() : stage->BreakLineDistance();
+    float f = high > low ? engine::Mathf::Clamp01((m->m_MoveDistance - low) / (high - low)) : 1.0f;
+    engine::Vector3 a = from.transform().localPosition();
+    engine::Vector3 b = to.transform().localPosition();
+    uiProgressPointer->transform().SetLocalPosition({a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, 0.0f});
+}
+
+// ---- Track events -----------------------------------------------------------------------------------------
+
+void AvatarScript::OnTriggerEnter(engine::Collider& other) {
+    AvatarMoveBase* m = MoveControl();
+    if (!m) return;
+    if (other.CompareTag(kTagBrakeLine)) {
+        OnBrakeLineCrossed();
+    } else if (other.CompareTag(kTagObstacleBox)) {
+        m->SetJumpEnable(false);
+        if (m->m_InJump) m_JumpBoxCollider_In = &other;
+    } else if (other.CompareTag(kTagObstacleGuide)) {
+        if (!m_GuideEnable_Jump) return;
+        StopSoundRun();
+        if (GameGuideUI* guide = GameGuideUI::Instance()) guide->PlayJumpUp();
+    } else if (other.CompareTag(kTagAIJump)) {
+        if (!IsBOT()) return;
+        other.gameObject().SetActive(false);
+        m->PlayAIJump();
+    } else if (other.CompareTag(kTagPlayerJump)) {
+        if (!IsPlayer()) return;
+        m->SetJumpEnable(true);
+        other.gameObject().SetActive(false);
+    }
+}
+
+void AvatarScript::OnTriggerExit(engine::Collider& other) {
+    AvatarMoveBase* m = MoveControl();
+    if (!m) return;
+    if (other.CompareTag(kTagRagdoll)) {
+        StageItemControl* stage = CurrentStage();
+        const StageItemConfigData* record = stage ? stage->configData() : nullptr;
+        bool fallsAllowed = !record || !record->NoRagdoll;
+        if (fallsAllowed) {
+            isDie = true;
+            RacerLog::Event(gameObject(), IsPlayer(), "racer_fall", "fell",
+                            {{"ragdollState", static_cast<int>(ragdollState)}, {"speed", m->_speed_f}, {"distance", m->m_MoveDistance}});
+            PlayRagdoll();
+            m->SetFinish();
+        } else {
+            m->SetForceStop();
+        }
+    } else if (other.CompareTag(kTagObstacleBox)) {
+        if (!m->m_InJump) return;
+        other.gameObject().SetActive(false);
+        if (m_JumpBoxCollider_In == &other) m_JumpBoxCollider_Out = &other;
+    }
+}
+
+void AvatarScript::OnBrakeLineCrossed() {
+    AvatarMoveBase* m = MoveControl();
+    if (!m || m->horseMode == HorseMode::BREAK) return;
+    SetHorseMode(HorseMode::BREAK);
+    StageItemControl* stage = CurrentStage();
+    if (stage) stage->StopFinishAreaMove();
+    RaceState& race = RaceState::Get();
+    WinRecord.time = race.NowFileTime();
+    RacerLog::Event(gameObject(), IsPlayer(), "racer_brake_line", "crossed the brake line",
+                    {{"time", WinRecord.time}, {"speed", m->_speed_f}, {"distance", m->m_MoveDistance}, {"holding", m->m_InHoldAccel}});
+    if (IsBOT()) {
+        m->UpdateAIStopPos();
+    } else {
+        if (GameGuideUI* guide = GameGuideUI::Instance()) guide->SetTipMoveDisable();
+        if (!m->m_InHoldAccel) m->InputPlayBrake();
+    }
+    if (race.PlayMode == PlayModeType::Jump_Player) m->SetForceStop();
+}
+
+void AvatarScript::PlayObstacleTrigger() {
+    if (animationRoot) animationRoot->OnObstacleTrigger();
+    if (AvatarMoveBase* m = MoveControl()) m->OnObstacleTrigger();
+    m_JumpBoxCollider_Out.reset();
+    m_JumpBoxCollider_In.reset();
+}
+
+void AvatarScript::PlayRagdoll() {
+    if (!animationRoot) return;
+    switch (ragdollState) {
+        case RagdollState::BOTH:
+            animationRoot->RagdollBoth();
+            if (arrow) arrow->SetActive(false);
+            break;
+        case RagdollState::JOCKEY:
+            animationRoot->RagdollJockey();
+            break;
+        case RagdollState::HORSE:
+            animationRoot->RagdollHorse();
+            if (arrow) arrow->SetActive(false);
+            break;
+    }
+}
+
+// ---- Finish -----------------------------------------------------------------------------------------------
+
+void AvatarScript::Win() {
+    if (animationRoot) animationRoot->Win();
+    if (IsPlayer() && confetti) {
+        confetti->gameObject().SetActive(true);
+        confetti->Play();
+    }
+}
+
+void AvatarScript::Lose() {
+    if (animationRoot) animationRoot->Lose();
+}
+
+void AvatarScript::SetFinish() {
+    if (m_IsFinish) return;
+    m_IsFinish = true;
+    if (col) col->SetEnabled(false);
+    UpdateProgressPosition();
+    UpdateWinDistance();
+    if (IsPlayer()) {
+        engine::Haptics::StopContinuous();
+        StopSoundRun();
+    }
+    AvatarMoveBase* m = MoveControl();
+    RacerLog::Event(gameObject(), IsPlayer(), "racer_finish", WinRecord.win ? "came to rest: won" : "came to rest: lost",
+                    {{"id", WinRecord.id},
+                     {"time", WinRecord.time},
+                     {"distance", WinRecord.distance},
+                     {"win", WinRecord.win},
+                     {"goldRate", WinRecord.goldRate},
+                     {"isDie", isDie},
+                     {"moveDistance", m ? m->m_MoveDistance : 0.0f}});
+    if (OnFinishAction) OnFinishAction(this);
+}
+
+void AvatarScript::UpdateWinDistance() {
+    if (isDie) {
+        WinRecord.win = false;
+        WinRecord.distance = -1.0f;
+        return;
+    }
+    StageItemControl* stage = CurrentStage();
+    const StageItemConfigData* record = stage ? stage->configData() : nullptr;
+    bool jumpPlayer = record && record->playMode == PlayModeType::Jump_Player;
+    StageParkArea* park = stage && stage->stagePoint ? stage->stagePoint->parkArea.get() : nullptr;
+    bool win = false;
+    if (jumpPlayer && WinRecord.time > 0) {
+        win = true;
+    } else if (park && park->boxCollider && animationRoot) {
+        win = animationRoot->IsInFinishArea(*park->boxCollider);
+    }
+    if (!win) {
+        WinRecord.win = false;
+        WinRecord.distance = -1.0f;
+        return;
+    }
+    WinRecord.win = true;
+    AvatarMoveBase* m = MoveControl();
+    WinRecord.distance = m ? m->m_MoveDistance : 0.0f;
+    if (IsPlayer() && !jumpPlayer && park) {
+        park->SetParkItem(transform().position());
+        WinRecord.goldRate = park->GoldRate();
+    }
+}
+
+// ---- Sounds -----------------------------------------------------------------------------------------------
+
+void AvatarScript::PlaySoundRun(float /*time*/) { m_RunSoundOn = true; }
+
+void AvatarScript::StopSoundRun() { m_RunSoundOn = false; }
+
+void AvatarScript::PlaySoundBrake() { m_RunSoundOn = false; }

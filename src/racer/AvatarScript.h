@@ -1,0 +1,143 @@
+// One racer, a horse with its jockey: what the rest of the game talks to. It starts the racer, reacts to
+// the track's trigger volumes by their tags (brake line, jump markers, obstacle boxes, fall zones), decides
+// when it comes to rest whether it stopped inside the park area, and reports its finish through a callback.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/anim/AnimationCurve.h"
+#include "platform/math/Math.h"
+#include "platform/scene/Component.h"
+#include "racer/PlayerWinRecord.h"
+#include "racer/RacerTypes.h"
+#include "stage/Obstacle.h"
+
+namespace engine {
+class Collider;
+class GameObject;
+class ParticleSystem;
+class RectTransform;
+class Rigidbody;
+class SkinnedMeshRenderer;
+}  // namespace engine
+
+class AvatarAnimationRoot;
+class AvatarMoveBase;
+class StageItemControl;
+class UserProfileData;
+
+class AvatarScript : public engine::Component, public IObstacleHitTarget {
+public:
+    // Which body falls when the racer falls.
+    enum class RagdollState : int32_t { HORSE = 0, JOCKEY = 1, BOTH = 2 };
+
+    // Trigger tags on the track.
+    static constexpr const char* kTagBrakeLine = "Finish";
+    static constexpr const char* kTagObstacleBox = "Obstacle_Box";
+    static constexpr const char* kTagObstacleGuide = "Obstacle_Guide";
+    static constexpr const char* kTagAIJump = "Obstacle_AI_Jump";
+    static constexpr const char* kTagPlayerJump = "Obstacle_Player_Jump";
+    static constexpr const char* kTagRagdoll = "Ragdoll";
+
+    engine::Ref<engine::Rigidbody> rb;
+    engine::Ref<engine::Collider> col;
+    engine::Ref<engine::GameObject> arrow;
+    engine::Ref<AvatarMoveBase> m_MoveControl;
+    engine::Ref<AvatarAnimationRoot> animationRoot;
+    engine::Ref<engine::GameObject> cameraLookAt;
+    engine::Ref<engine::ParticleSystem> confetti;
+    std::vector<engine::Ref<engine::GameObject>> horseLegTras;
+    std::vector<engine::Ref<engine::ParticleSystem>> horseLegEffect;
+    RagdollState ragdollState = RagdollState::BOTH;
+    AvatarType type = AvatarType::PLAYER;
+    bool isDie = false;
+    engine::AnimationCurve moveAccelMulCurve;
+    engine::AnimationCurve moveBreakMulCurve;
+    engine::AnimationCurve moveSpeedCurve;
+    engine::AnimationCurve jumpCurve;
+    engine::Ref<engine::SkinnedMeshRenderer> smrJockeyBody;
+    engine::Ref<engine::SkinnedMeshRenderer> smrJockeyCloths;
+    engine::Ref<engine::SkinnedMeshRenderer> smrJockeyEye;
+    engine::Ref<engine::SkinnedMeshRenderer> smrJockeyHair;
+    engine::Ref<engine::SkinnedMeshRenderer> smrJockeyHat;
+    engine::Ref<engine::SkinnedMeshRenderer> smrJockeyShoes;
+    engine::Ref<engine::SkinnedMeshRenderer> smrHorseBody;
+    engine::Ref<engine::SkinnedMeshRenderer> smrHorseEye;
+    engine::Ref<engine::SkinnedMeshRenderer> smrHorseHair;
+    std::vector<engine::Ref<engine::SkinnedMeshRenderer>> smrHorseSeats;
+    engine::Ref<engine::RectTransform> uiProgressPointer;
+    bool m_GuideEnable_Move = false;
+    bool m_GuideEnable_Jump = false;
+    std::function<void()> OnJumpSuccessAction;
+    PlayerWinRecord WinRecord;
+    engine::Ref<StageItemControl> m_CurrentLevel;
+    bool m_JumpEnable = false;  // not used: the controller's flag of the same name is
+    engine::Ref<engine::Collider> m_JumpBoxCollider_Out;
+    engine::Ref<engine::Collider> m_JumpBoxCollider_In;
+    std::function<void(AvatarScript*)> OnFinishAction;
+    bool m_IsFinish = false;
+    engine::Ref<engine::GameObject> m_WinRayTrans;
+    bool m_NeighEnable = false;
+
+    // Properties over the controller.
+    void SetOffsetX(float offset);
+    bool IsPlayer() const { return type == AvatarType::PLAYER; }
+    bool IsBOT() const { return type == AvatarType::AI; }
+    float _speed_f() const;
+    float _speed_f_curve() const;
+    engine::Vector2 moveSpeedLimit() const;
+    bool InJump() const;
+    bool GuideEnable_Jump() const { return m_GuideEnable_Jump; }
+    bool GuideEnable_Move() const { return m_GuideEnable_Move; }
+    AvatarMoveBase* MoveControl() const;
+    bool IsFinish() const { return m_IsFinish; }
+    // The laid-out stage, taken on first use and kept while it lives.
+    StageItemControl* CurrentStage();
+
+    // Set up by the race controller and the roster.
+    void SetMoveGuideEnable(bool enable) { m_GuideEnable_Move = enable; }
+    void SetJumpGuideEnable(bool enable) { m_GuideEnable_Jump = enable; }
+    void SetProfileData(const UserProfileData* profile);
+    // The stage's index becomes the record's id.
+    void SetSceneConfig(StageItemControl* stage);
+    void SetBreakingDistance(bool winEnable);
+    void InitPosition();
+    void PlayStart();
+
+    // Track events.
+    void OnBrakeLineCrossed();
+    void PlayObstacleTrigger() override;
+    void PlayRagdoll();
+
+    // Finish and result.
+    void Win();
+    void Lose();
+    void SetFinish();
+    void UpdateWinDistance();
+    void UpdateProgressPosition();
+
+    // The gallop loop, the brake sound and the neigh switch. The racer templates carry no audio sources
+    // yet, so these keep only whether the gallop loop should be running.
+    void PlaySoundRun(float time);
+    void StopSoundRun();
+    void PlaySoundBrake();
+    void SetNeighEnable(bool enable) { m_NeighEnable = enable; }
+    void StopNeigh() { m_NeighEnable = false; }
+    bool runSoundOn() const { return m_RunSoundOn; }
+
+    void Awake() override;
+    void Update() override;
+    void OnTriggerEnter(engine::Collider& other) override;
+    void OnTriggerExit(engine::Collider& other) override;
+
+private:
+    void UpdateMoveGuide();
+    void OnJumpFinished();
+    HorseMode horseMode() const;
+    void SetHorseMode(HorseMode mode);
+
+    bool m_RunSoundOn = false;
+};

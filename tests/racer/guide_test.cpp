@@ -1,0 +1,110 @@
+// The touch tutorial's time and flags: which tip stops time, what the racers' movement factor becomes,
+// which calls are ignored while a tip is (or is not) up, and the stored "JumpGuide" key.
+#include <functional>
+
+#include "RacerTestKit.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/scene/GameObject.h"
+#include "platform/time/Time.h"
+#include "platform/tween/Tween.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+
+namespace {
+
+using namespace racertest;
+
+class GuideTest : public testkit::EngineFixture {
+protected:
+    GuideTest() {
+        auto* go = engine::GameObject::Create("Guide");
+        guide = go->AddComponent<GameGuideUI>();
+        Step();
+    }
+    GameGuideUI* guide = nullptr;
+};
+
+struct GuideStep {
+    const char* name;
+    std::function<void(GameGuideUI&)> call;
+    float timeScale;
+    float deltaTime;
+    const char* shown;  // tip text afterwards, "" when hidden
+};
+
+TEST_F(GuideTest, EachTipStopsTimeAndTheRightGestureLetsItGo) {
+    auto play = [](void (GameGuideUI::*op)()) { return [op](GameGuideUI& g) { (g.*op)(); }; };
+    const GuideStep steps[] = {
+        {"hold tip", play(&GameGuideUI::PlayAccel), 0.0f, 0.02f, GameGuideUI::kTextTapAndHold},
+        {"hold tip again: ignored", play(&GameGuideUI::PlayAccel), 0.0f, 0.02f, GameGuideUI::kTextTapAndHold},
+        {"held", play(&GameGuideUI::StopAccel), 1.0f, 1.0f, GameGuideUI::kTextHoldToMove},
+        {"held again: ignored", play(&GameGuideUI::StopAccel), 1.0f, 1.0f, GameGuideUI::kTextHoldToMove},
+        {"release tip", play(&GameGuideUI::PlayBreak), 0.0f, 0.0f, GameGuideUI::kTextReleaseToStop},
+        {"released", play(&GameGuideUI::StopBreak), 1.0f, 1.0f, ""},
+        {"released again: ignored", play(&GameGuideUI::StopBreak), 1.0f, 1.0f, ""},
+        {"hold-again before a jump tip: ignored", play(&GameGuideUI::PlayJumpAccel), 1.0f, 1.0f, ""},
+        {"jump tip", play(&GameGuideUI::PlayJumpUp), 0.0f, 1.0f, GameGuideUI::kTextReleaseToJump},
+        {"jumped", play(&GameGuideUI::StopJumpUp), 1.0f, 1.0f, ""},
+        {"landed: hold again", play(&GameGuideUI::PlayJumpAccel), 0.0f, 1.0f, GameGuideUI::kTextHoldAgain},
+        {"held again", play(&GameGuideUI::StopJumpAccel), 1.0f, 1.0f, ""},
+    };
+    for (const GuideStep& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.call(*guide);
+        EXPECT_FLOAT_EQ(engine::Time::timeScale(), s.timeScale);
+        EXPECT_FLOAT_EQ(GameGuideUI::deltaTime(), s.deltaTime);
+        EXPECT_EQ(guide->shownText(), s.shown);
+    }
+    EXPECT_FALSE(guide->InGuideJumpUp());
+    EXPECT_TRUE(guide->InGuideJumpAccel()) << "stays set";
+    EXPECT_EQ(engine::PlayerPrefs::GetInt(GameGuideUI::kJumpGuideKey), 1);
+    guide->PlayJumpUp();
+    guide->StopJumpUp();
+    EXPECT_TRUE(guide->InGuideJumpUp()) << "stopping the jump tip keeps its flag";
+}
+
+TEST_F(GuideTest, PastTheBrakeLineTheHoldTipEndsWithoutTheReminder) {
+    guide->PlayAccel();
+    guide->SetTipMoveDisable();
+    EXPECT_EQ(guide->shownText(), "");
+    guide->StopAccel();
+    EXPECT_EQ(guide->shownText(), "");
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
+}
+
+TEST_F(GuideTest, TheTipPanelFitsItsTextAndPulsesOnRealTime) {
+    auto* root = engine::GameObject::Create("Tip");
+    root->AddComponent<engine::RectTransform>();
+    auto* backdrop = engine::GameObject::Create("Backdrop", &root->transform());
+    backdrop->AddComponent<engine::RectTransform>()->SetSize({600, 100});
+    auto* image = backdrop->AddComponent<engine::Image>();
+    auto* label = engine::GameObject::Create("Text", &root->transform());
+    label->AddComponent<engine::RectTransform>()->SetSize({500, 40});
+    auto* text = label->AddComponent<engine::Text>();
+    guide->m_TipRoot = root;
+    guide->m_TipImage = image;
+    guide->m_TipText = text;
+    root->SetActive(false);
+    guide->PlayBreak();
+    EXPECT_TRUE(root->activeSelf());
+    EXPECT_EQ(text->text, GameGuideUI::kTextReleaseToStop);
+    float h = text->rectTransform()->size().y;
+    EXPECT_NEAR(h, text->preferredHeight(), 1e-3f);
+    EXPECT_NEAR(image->rectTransform()->size().y, h + GameGuideUI::kBackdropPadding, 1e-3f);
+    Simulate(0.5);
+    EXPECT_GT(label->transform().localScale().x, 1.01f) << "pulses while game time is frozen";
+    guide->StopBreak();
+    EXPECT_FALSE(root->activeSelf());
+}
+
+TEST_F(GuideTest, AGuideLeftWithMovementStoppedDoesNotFreezeTheNextRace) {
+    guide->PlayBreak();
+    EXPECT_FLOAT_EQ(GameGuideUI::deltaTime(), 0.0f);
+    engine::Destroy(&guide->gameObject());
+    Step();
+    EXPECT_EQ(GameGuideUI::Instance(), nullptr);
+    EXPECT_FLOAT_EQ(GameGuideUI::deltaTime(), 1.0f);
+}
+
+}  // namespace
