@@ -21,6 +21,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/GeneratedSprites.h"
 #include "platform/ui/UiInspector.h"
+#include "racer/RacerTemplates.h"
 #include "stage/StageLayoutCheck.h"
 #include "stage/StageTemplates.h"
 
@@ -215,6 +216,7 @@ int main(int argc, char** argv) {
     }
     e.resources().SetAssetRoot(assets);
     StageTemplates::RegisterStagePrefabs(e.resources());
+    RacerTemplates::RegisterRacerPrefabs(e.resources());
     // Text needs its font even headless: layout measures with real glyph metrics.
     engine::FontLibrary::Instance().Initialise("");
     engine::RegisterGeneratedSprites();
