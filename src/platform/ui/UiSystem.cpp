@@ -11,6 +11,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Mask.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiDraw.h"
 
 namespace engine {
 
@@ -152,6 +153,8 @@ UiSystem::UiSystem(Engine& engine) : m_engine(engine) {
     });
     m_lateSystem = engine.AddSystem(FramePhase::LateUpdate, [this] { LayoutAll(); });
     engine.input().pointerOverUiQuery = [this] { return IsPointerOverUi(); };
+    // Whichever renderer runs draws the UI over the scene from now on.
+    UiDrawing::Install(engine);
 }
 
 UiSystem::~UiSystem() {
