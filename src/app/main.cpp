@@ -39,6 +39,7 @@ const char* kUsage =
     "  --frames N             with --headless: run N frames, then exit\n"
     "  --screenshot FILE      run the scripted game to a moment, draw that frame to FILE (PNG) and exit\n"
     "  --at SECONDS           with --screenshot: the moment, in seconds of game time (default 0)\n"
+    "  --at-event NAME        with --screenshot: the frame in which the game first logs the event NAME\n"
     "  --size WxH             with --screenshot: picture size in pixels (default 540x960)\n"
     "  --fullscreen           start the window fullscreen (F11 switches)\n"
     "  --no-vsync             do not wait for the display; keep to the game's frame rate instead\n"
@@ -55,6 +56,7 @@ struct Options {
     bool headless = false;
     std::string screenshot;
     double screenshotAt = 0.0;
+    std::string screenshotEvent;
     int shotWidth = 540, shotHeight = 960;
     bool fullscreen = false;
     bool vsync = true;
@@ -113,6 +115,9 @@ int Parse(int argc, char** argv, Options& o) {
                 return 2;
             }
             o.screenshotAt = at;
+        } else if (a == "--at-event") {
+            if (!value(v)) return 2;
+            o.screenshotEvent = v;
         } else if (a == "--size") {
             if (!value(v)) return 2;
             int w = 0, h = 0;
@@ -267,8 +272,16 @@ int main(int argc, char** argv) {
         engine::ScreenshotPlan plan;
         plan.path = options.screenshot;
         plan.atSeconds = options.screenshotAt;
+        // The moment can also be the first time the game logs a named event.
+        bool eventSeen = false;
+        int sink = -1;
+        if (!options.screenshotEvent.empty()) {
+            sink = engine::Log::AddSink([&](const engine::LogRecord& r) { eventSeen |= r.event == options.screenshotEvent; });
+            plan.until = [&] { return eventSeen; };
+        }
         std::string error;
         bool ok = engine::RunToScreenshot(e, window->renderer(), plan, &error);
+        if (sink >= 0) engine::Log::RemoveSink(sink);
         e.RequestQuit();
         e.Frame(engine::Engine::kHeadlessFrameTime);
         if (!ok) {

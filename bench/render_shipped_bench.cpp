@@ -1,0 +1,165 @@
+// Frame cost of a real race scene: a shipped stage (track, ground, rails, trees, park area, obstacles)
+// with four racers from their templates and a little UI, against a bare reference that draws the same
+// triangles in one call with one material. Run on llvmpipe restricted to two threads:
+//   taskset -c 0,1 env LP_NUM_THREADS=2 SDL_VIDEODRIVER=offscreen build/bench/gallop_bench
+//       --benchmark_filter=Shipped --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "data/GameConfigData.h"
+#include "data/StageConfigFile.h"
+#include "data/UserProfileData.h"
+#include "platform/app/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/json/JsonRecord.h"
+#include "platform/render/Camera.h"
+#include "platform/render/GLRenderer.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/window/GameWindow.h"
+#include "racer/AvatarScript.h"
+#include "racer/RaceState.h"
+#include "racer/RacerTemplates.h"
+#include "stage/StageItemControl.h"
+#include "stage/StageRaceContext.h"
+#include "stage/StageTemplates.h"
+
+namespace {
+
+// The assets of the source tree this benchmark was built from.
+std::string AssetRoot() {
+    std::string here = __FILE__;
+    return here.substr(0, here.rfind("/bench/")) + "/assets";
+}
+
+struct ShippedRace {
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<engine::GameWindow> window;
+    StageConfigFile catalogue;
+    std::shared_ptr<GameConfigData> config;
+    std::string error;
+
+    ShippedRace() {
+        engine::Log::SetStderrEnabled(false);
+        setenv("LP_NUM_THREADS", "2", 0);
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        engine = std::make_unique<engine::Engine>();
+        engine->resources().SetAssetRoot(AssetRoot());
+        engine->scenes().SetBuildList({engine::SceneDefinition{"bench", {}, {}}});
+        engine->scenes().LoadSceneNow(0);
+        engine::WindowSettings s;
+        s.hidden = true;
+        s.resizable = false;
+        s.vsync = false;
+        s.aspect = 0.0f;
+        window = engine::GameWindow::Open(s, &error);
+        if (!window) return;
+        window->Attach(*engine);
+        engine::FontLibrary::Instance().Initialise("");
+        Build();
+        window->renderer().SetDrawing(false);
+        engine->RunHeadlessFrames(30);
+        window->renderer().SetDrawing(true);
+    }
+    ~ShippedRace() {
+        if (engine) engine->world().FreeAll();
+        window.reset();
+        engine.reset();
+    }
+
+    void Build() {
+        StageTemplates::RegisterStagePrefabs(engine->resources());
+        RacerTemplates::RegisterRacerPrefabs(engine->resources());
+        auto text = engine->resources().LoadText(StageConfigFile::kResourcePath);
+        if (!text || !engine::FromJson(*text, catalogue)) {
+            error = "no catalogue";
+            return;
+        }
+        StageRaceContext::Get().catalogue = &catalogue;
+        config = GameConfigData::Load();
+        if (config) config->BindRemoteData(LoadRemoteTable(*config));
+        RaceState::Get().config = config.get();
+        const int index = 9;  // a jump stage with four racers
+        StageItemControl* stage = StageItemControl::Create(catalogue.GetStageItemData(index), index);
+        StageRaceContext::Get().currentStage = stage;
+        const std::pair<const char*, float> roster[] = {
+            {"avatar_old/player", 1.2f}, {"avatar_old/bot", -3.6f}, {"avatar_old/bot", -1.2f}, {"avatar_old/bot", 3.6f}};
+        AvatarScript* player = nullptr;
+        for (auto [path, lane] : roster) {
+            engine::GameObject* go = engine->resources().Instantiate(path);
+            auto* a = go->GetComponent<AvatarScript>();
+            UserProfileData profile;
+            a->SetProfileData(&profile);
+            a->SetOffsetX(lane);
+            a->InitPosition();
+            if (!player) player = a;
+        }
+        engine::Transform& t = player->transform();
+        engine::GameObject* camObject = engine::GameObject::Create("Main Camera");
+        camObject->SetTag("MainCamera");
+        camObject->transform().SetPosition(t.position() - t.forward() * 13.0f + engine::Vector3(0, 5.5f, 0));
+        camObject->transform().LookAt(t.position() + t.forward() * 10.0f);
+        auto* cam = camObject->AddComponent<engine::Camera>();
+        cam->fieldOfView = 72.0f;
+        cam->backgroundColor = engine::RenderSettings::Get().fogColor;
+
+        engine::GameObject* canvas = engine::CreateUIObject("Canvas", nullptr);
+        canvas->AddComponent<engine::Canvas>();
+        for (auto [label, y] : {std::pair{"第 9 关", 820.0f}, std::pair{"金币 1,280", 700.0f}, std::pair{"按住加速", -700.0f}}) {
+            engine::GameObject* go = engine::CreateUIObject(label, &canvas->transform());
+            auto* txt = go->AddComponent<engine::Text>();
+            txt->text = label;
+            txt->fontSize = 64;
+            txt->alignment = engine::TextAnchor::MiddleCenter;
+            engine::RectOf(go)->SetAnchoredPosition({0.0f, y});
+            engine::RectOf(go)->SetSizeDelta({800.0f, 120.0f});
+        }
+    }
+};
+
+void BM_RenderShippedRace(benchmark::State& state) {
+    ShippedRace scene;
+    if (!scene.window || !scene.error.empty()) {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    engine::GLRenderer& r = scene.window->renderer();
+    for (auto _ : state) {
+        scene.engine->Frame(engine::Engine::kHeadlessFrameTime);
+        r.Finish();
+    }
+    if (const char* png = std::getenv("GALLOP_BENCH_PNG")) {
+        engine::RgbaImage image;
+        if (r.ReadPixels(image)) engine::WritePng(png, image);
+    }
+    const engine::RenderStats& s = r.stats();
+    state.counters["draw_calls"] = s.drawCalls;
+    state.counters["triangles"] = s.triangles;
+    state.counters["objects"] = s.renderersDrawn;
+}
+BENCHMARK(BM_RenderShippedRace)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_RenderShippedRaceReference(benchmark::State& state) {
+    ShippedRace scene;
+    if (!scene.window || !scene.error.empty()) {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    engine::GLRenderer& r = scene.window->renderer();
+    r.CaptureReference(*scene.engine);
+    for (auto _ : state) {
+        r.DrawReference();
+        r.Finish();
+    }
+    state.counters["draw_calls"] = 1;
+    state.counters["triangles"] = r.referenceTriangles();
+}
+BENCHMARK(BM_RenderShippedRaceReference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
