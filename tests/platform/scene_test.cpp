@@ -281,3 +281,36 @@ TEST_F(SceneLoadTest, UnknownScenesAreLoggedErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Farewell calls that change their own object must not break the engine's walk over it.
+class SceneFarewellTest : public testkit::EngineFixture {};
+
+TEST_F(SceneFarewellTest, ComponentsAddedInOnDisableAndOnDestroyAreSafe) {
+    struct Grows : engine::Component {
+        int* disables;
+        explicit Grows(int* d) : disables(d) {}
+        void OnDisable() override {
+            ++*disables;
+            for (int i = 0; i < 8; ++i) gameObject().AddComponent<engine::Component>();
+        }
+        void OnDestroy() override {
+            for (int i = 0; i < 8; ++i) gameObject().AddComponent<engine::Component>();
+        }
+    };
+    int disables = 0;
+    GameObject* go = GameObject::Create("grows");
+    go->AddComponent<Grows>(&disables);
+    go->AddComponent<Grows>(&disables);
+    go->SetActive(false);
+    EXPECT_EQ(disables, 2);
+    go->SetActive(true);
+    engine::Ref<GameObject> ref(go);
+    engine::Destroy(go);
+    Step();
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(disables, 4);
+}
+
+}  // namespace

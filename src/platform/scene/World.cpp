@@ -101,9 +101,12 @@ void World::OnActivated(GameObject& object) {
 
 void World::OnDeactivated(GameObject& object) {
     if (!object.m_activeSelf) return;  // was not active in hierarchy through this branch
-    for (auto& c : object.m_components) {
+    // Copy: an OnDisable may add components to its own object.
+    std::vector<Component*> comps;
+    for (auto& c : object.m_components) comps.push_back(c.get());
+    for (Component* c : comps) {
         Disable(*c);
-        m_routines.StopAllOwnedBy(c.get());
+        m_routines.StopAllOwnedBy(c);
     }
     std::vector<Transform*> children = object.m_transform.children();
     for (Transform* t : children) OnDeactivated(t->gameObject());
@@ -227,10 +230,12 @@ void World::DestroyNow(GameObject& object) {
         for (Transform* t : g.m_transform.children()) collect(t->gameObject());
     };
     collect(object);
+    // By index and count taken first: a farewell call that adds a component to a dying object must not
+    // invalidate the walk (the new component dies with its object, unheard).
     for (GameObject* g : subtree)
-        for (auto& c : g->m_components) Disable(*c);
+        for (size_t i = 0, n = g->m_components.size(); i < n; ++i) Disable(*g->m_components[i]);
     for (GameObject* g : subtree)
-        for (auto& c : g->m_components) DestroyComponentNow(*c);
+        for (size_t i = 0, n = g->m_components.size(); i < n; ++i) DestroyComponentNow(*g->m_components[i]);
 
     object.m_transform.DetachFromParent();
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
