@@ -1,7 +1,9 @@
 #include "ads/GameAds.h"
 
 #include "core/EngineLocal.h"
+#include "platform/app/Log.h"
 #include "platform/sdk/PublisherSdk.h"
+#include "ui/settings/GameSettingPopup.h"
 
 namespace {
 
@@ -36,6 +38,45 @@ void GameAds::Init() {
     };
 }
 
+namespace {
+
+// The SDK may have silenced the game while its ad played.
+void RestoreSettings() {
+    GameSettingPopup::UpdateSound();
+    GameSettingPopup::UpdateVibration();
+}
+
+}  // namespace
+
+bool GameAds::ShowRewardedAds(const std::string& location, std::function<void(bool)> onResultAction) {
+    State().inShowAds = true;
+    engine::PublisherSdk& sdk = engine::PublisherSdk::Get();
+    return sdk.ShowRewardedAd(location, [onResultAction = std::move(onResultAction)](bool success) {
+        State().inShowAds = false;
+        RestoreSettings();
+        if (onResultAction) onResultAction(success);
+        GameEvent<bool>& event = State().readyEvent;
+        if (event.HasSubscribers()) event.Raise(engine::PublisherSdk::Get().IsRewardedAdReady());
+    });
+}
+
+bool GameAds::ShowInterstitials(const std::string& location, std::function<void()> onContinueAction) {
+    const InterstitialsDisableDelegata& veto = State().interstitialsDisable;
+    if (veto && veto()) {
+        if (onContinueAction) onContinueAction();
+        return false;
+    }
+    engine::Log::Error("GameAds ShowInterstitials - " + location);
+    State().inShowAds = true;
+    engine::PublisherSdk& sdk = engine::PublisherSdk::Get();
+    return sdk.ShowInterstitial(location, [onContinueAction = std::move(onContinueAction)] {
+        State().inShowAds = false;
+        RestoreSettings();
+        if (onContinueAction) onContinueAction();
+    });
+}
+
+bool GameAds::IsInitialized() { return State().wiredSdk != nullptr; }
 bool GameAds::InShowAds() { return State().inShowAds; }
 void GameAds::SetInShowAds(bool inShow) { State().inShowAds = inShow; }
 GameEvent<bool>& GameAds::ReadyEvent() { return State().readyEvent; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "data/GameEvent.h"
 
@@ -12,6 +13,15 @@ public:
 
     // Wires the gateway to the SDK once per process: the readiness forwarder and the interstitial veto.
     static void Init();
+
+    // Asks for a rewarded ad; `onResultAction` (may be empty) hears whether the reward was earned. Returns
+    // the SDK's answer.
+    static bool ShowRewardedAds(const std::string& location, std::function<void(bool)> onResultAction);
+    // Asks for an interstitial; `onContinueAction` runs once it is over, or at once when vetoed (then false).
+    static bool ShowInterstitials(const std::string& location, std::function<void()> onContinueAction);
+
+    // True once Init has wired the gateway to the running SDK.
+    static bool IsInitialized();
 
     // True from the moment an ad is requested until its completion callback arrives.
     static bool InShowAds();

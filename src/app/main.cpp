@@ -17,6 +17,7 @@
 #include "platform/prefs/Prefs.h"
 #include "platform/prefs/SqlitePrefs.h"
 #include "platform/render/Renderer.h"
+#include "platform/sdk/LocalPublisherSdk.h"
 #include "platform/window/GameWindow.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GeneratedSprites.h"
@@ -50,7 +51,13 @@ const char* kUsage =
     "  --data-dir DIR         keep saves in DIR instead of the per-user preference folder\n"
     "  --assets DIR           read game data from DIR\n"
     "  --prefs-dump           print the saved key-value store as one JSON object and exit\n"
-    "  --check-assets         check every shipped data file; print the first problem and exit 1, or exit 0\n";
+    "  --check-assets         check every shipped data file; print the first problem and exit 1, or exit 0\n"
+    "  --sdk-fill RATE        local ads SDK: chance 0..1 that an ad loads (0: every ad unavailable)\n"
+    "  --sdk-countdown S      local ads SDK: seconds before a rewarded ad can be closed with its reward\n"
+    "  --sdk-interstitial S   local ads SDK: seconds an interstitial stays up\n"
+    "  --sdk-load-delay S     local ads SDK: seconds until the next ad is ready\n"
+    "  --sdk-banner PX        local ads SDK: banner height in pixels at 1080 width (0: none)\n"
+    "  --sdk-consent STATE    local ads SDK: consent state UA, NPA, PA, NE or UNKNOWN\n";
 
 struct Options {
     bool headless = false;
@@ -68,6 +75,7 @@ struct Options {
     std::string inputScript;
     std::string dataDir;
     std::string assetsDir;
+    std::vector<std::pair<std::string, std::string>> sdkFlags;
 };
 
 bool ParseNumber(const std::string& flag, const char* text, long long min, long long& out) {
@@ -155,6 +163,15 @@ int Parse(int argc, char** argv, Options& o) {
         } else if (a == "--assets") {
             if (!value(v)) return 2;
             o.assetsDir = v;
+        } else if (engine::IsLocalSdkFlag(a)) {
+            if (!value(v)) return 2;
+            engine::LocalSdkSettings check;
+            std::string error;
+            if (!engine::ApplyLocalSdkFlag(a, v, check, error)) {
+                std::fprintf(stderr, "gallop: %s\n", error.c_str());
+                return 2;
+            }
+            o.sdkFlags.emplace_back(a, v);
         } else {
             std::fprintf(stderr, "gallop: unknown option '%s' (see --help)\n", a.c_str());
             return 2;
@@ -220,6 +237,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     e.resources().SetAssetRoot(assets);
+    // Before anything asks for the SDK: the game state would otherwise get one with the default settings.
+    if (std::string error; !engine::InstallLocalPublisherSdk(e, saveFolder, options.sdkFlags, error)) {
+        std::fprintf(stderr, "gallop: %s\n", error.c_str());
+        return 2;
+    }
     StageTemplates::RegisterStagePrefabs(e.resources());
     RacerTemplates::RegisterRacerPrefabs(e.resources());
     // Text needs its font even headless: layout measures with real glyph metrics.

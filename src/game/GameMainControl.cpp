@@ -1,6 +1,7 @@
 #include "game/GameMainControl.h"
 
 #include "ads/GameAds.h"
+#include "ads/PrivacySettingsManager.h"
 #include "core/EngineLocal.h"
 #include "core/debug/GameTestLayer.h"
 #include "platform/app/Application.h"
@@ -55,6 +56,8 @@ void GameMainControl::Init() {
     GameSettingPopup::Init();
     GameTestLayer::Init();
     GameAds::Init();
+    // The consent buttons wait for the SDK's set-up, which the game state reports below.
+    PrivacySettingsManager::SetPlimInitializedQuery([] { return GameMainControl::PlimInitialized(); });
     // The back key is dropped while an ad is on screen.
     if (GameBackService* backService = GameBackService::Instance()) {
         backService->disableDelegate = [] { return GameAds::InShowAds(); };
