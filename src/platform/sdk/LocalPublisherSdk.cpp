@@ -62,6 +62,8 @@ GameObject* MakeButton(const std::string& name, Transform* parent, const std::st
     text->fontSize = 44;
     text->alignment = TextAnchor::MiddleCenter;
     text->raycastTarget = false;
+    // White reads on the coloured buttons; the light grey one needs dark letters.
+    if (std::string(sprite) == "btn_grey") text->color = Color{0.16f, 0.18f, 0.22f, 1.0f};
     return &rt->gameObject();
 }
 
