@@ -18,6 +18,7 @@
 #include "platform/spline/SplineLoader.h"
 #include "stage/Obstacle.h"
 #include "stage/StageItemControl.h"
+#include "stage/crowd/CrowdTemplates.h"
 
 namespace StageTemplates {
 
@@ -37,6 +38,14 @@ constexpr float kTrackWidth = kTrackHalfWidth * 2.0f;
 // The end wall stands this far past the finish line; its fall zone just before it.
 constexpr float kWallDistance = 6.0f;
 constexpr float kEndZoneDistance = 4.5f;
+// Grandstands: rows by seats, seat spacing, gap from the track edge, spacing between two stands, and the
+// stretch kept clear of trees around each.
+constexpr int kStandRows = 5;
+constexpr int kStandColumns = 22;
+constexpr float kStandSeat = 0.8f;
+constexpr float kStandGap = 3.5f;
+constexpr float kStandSpacing = 30.0f;
+constexpr float kStandClearance = 16.0f;
 // Strips either side of the racing surface that take the other ground material.
 constexpr float kShoulderWidth = 2.0f;
 
@@ -241,6 +250,8 @@ struct EnvironmentLook {
     const char* family;  // spline path whose loop the ground follows
     Color grass, soil, fog;
     float fogStart, fogEnd;
+    float standTF = 0.5f;  // where along the loop the grandstand faces the finish straight
+    int stands = 1;
 };
 
 const EnvironmentLook kEnvironments[] = {
@@ -251,8 +262,8 @@ const EnvironmentLook kEnvironments[] = {
     {"Environment/Env_Forest_Autumn", "Spline/C_Spline", Color(0.62f, 0.5f, 0.22f), Color(0.52f, 0.36f, 0.24f), Color(0.8f, 0.68f, 0.55f), 55.0f, 240.0f},
     {"Environment/Env_Canyon", "Spline/D_Spline", Color(0.78f, 0.55f, 0.35f), Color(0.86f, 0.66f, 0.44f), Color(0.93f, 0.76f, 0.58f), 90.0f, 360.0f},
     {"Environment/Env_Snow", "Spline/E_Spline", Color(0.93f, 0.95f, 0.98f), Color(0.7f, 0.66f, 0.64f), Color(0.82f, 0.88f, 0.96f), 50.0f, 220.0f},
-    {"Environment/Env_Stadium", "Spline/Derby_Spline", Color(0.3f, 0.66f, 0.28f), Color(0.7f, 0.52f, 0.34f), Color(0.5137f, 0.7254f, 0.9647f), 110.0f, 420.0f},
-    {"Environment/Env_Stadium_Night", "Spline/Derby_Spline", Color(0.2f, 0.45f, 0.22f), Color(0.5f, 0.38f, 0.26f), Color(0.12f, 0.16f, 0.3f), 70.0f, 300.0f},
+    {"Environment/Env_Stadium", "Spline/Derby_Spline", Color(0.3f, 0.66f, 0.28f), Color(0.7f, 0.52f, 0.34f), Color(0.5137f, 0.7254f, 0.9647f), 110.0f, 420.0f, 0.16f, 2},
+    {"Environment/Env_Stadium_Night", "Spline/Derby_Spline", Color(0.2f, 0.45f, 0.22f), Color(0.5f, 0.38f, 0.26f), Color(0.12f, 0.16f, 0.3f), 70.0f, 300.0f, 0.16f, 2},
 };
 
 // Scenery along the loop, on the scenery layer: white rails on both sides of the track and trees beyond.
@@ -281,6 +292,33 @@ void AddScenery(GameObject* root, const engine::SplineCurve& curve, const Enviro
     auto crown = engine::CreateSphere(1.4f, 10, 8);
     auto crowns = std::make_shared<engine::Mesh>();
     const float length = curve.Length();
+    // The grandstands face the finish straight from outside the loop.
+    Vector3 centroid(0.0f);
+    for (const auto& cp : curve.Points()) centroid += cp.position;
+    centroid /= static_cast<float>(std::max<size_t>(1, curve.Points().size()));
+    const float standDistance = curve.TFToDistance(look.standTF);
+    for (int k = 0; k < look.stands; ++k) {
+        float d = standDistance + (static_cast<float>(k) - 0.5f * static_cast<float>(look.stands - 1)) * kStandSpacing;
+        engine::SplineSample s = curve.EvaluateByDistance(d);
+        Vector3 right = glm::normalize(glm::cross(Vector3(0, 1, 0), s.tangent));
+        float out = glm::dot(right, s.position - centroid) >= 0.0f ? 1.0f : -1.0f;
+        Vector3 away = right * out;
+        if (GameObject* stand = CrowdTemplates::BuildStand(*scenery, kStandRows, kStandColumns, kStandSeat)) {
+            // Spectators look along the stand's local -z, so local +z points away from the track.
+            stand->transform().SetLocalRotation(engine::LookRotation(away, {0, 1, 0}));
+            float halfWidth = 0.5f * static_cast<float>(kStandColumns - 1) * kStandSeat;
+            Vector3 front = s.position + away * (kTrackHalfWidth + kStandGap);
+            // The stand's origin is its front row's left end as the spectators see it.
+            stand->transform().SetLocalPosition(front + glm::cross(away, Vector3(0, 1, 0)) * -halfWidth);
+        }
+    }
+    auto nearStand = [&](float d) {
+        for (int k = 0; k < look.stands; ++k) {
+            float c = standDistance + (static_cast<float>(k) - 0.5f * static_cast<float>(look.stands - 1)) * kStandSpacing;
+            if (std::fabs(d - c) < kStandClearance) return true;
+        }
+        return false;
+    };
     for (float d = 0.0f; d < length; d += 4.0f) {
         engine::SplineSample s = curve.EvaluateByDistance(d);
         Vector3 right = glm::normalize(glm::cross(Vector3(0, 1, 0), s.tangent));
@@ -290,7 +328,7 @@ void AddScenery(GameObject* root, const engine::SplineCurve& curve, const Enviro
         }
         // A tree every 24 units on alternating sides, far enough out to leave the racing line clear.
         int step = static_cast<int>(d / 4.0f);
-        if (step % 6 == 0) {
+        if (step % 6 == 0 && !nearStand(d)) {
             float side = (step / 6) % 2 == 0 ? 1.0f : -1.0f;
             Vector3 base = s.position + right * (side * (kTrackHalfWidth + 9.0f + static_cast<float>(step % 5)));
             trees->Append(*trunk, glm::translate(engine::Matrix4(1.0f), base + Vector3(0, 0.8f, 0)));
