@@ -4,7 +4,16 @@
 #include "game/InitSceneManager.h"
 #include "game/LoadingBar.h"
 #include "game/LoadingScene.h"
+#include "data/GameConfigData.h"
+#include "data/StageConfigFile.h"
+#include "data/UserProfileData.h"
+#include "platform/engine/Engine.h"
 #include "platform/scene/GameObject.h"
+#include "racer/AvatarScript.h"
+#include "racer/RaceState.h"
+#include "stage/StageItemControl.h"
+#include "stage/StageRaceContext.h"
+#include "stage/camera/GameCameraFollow.h"
 
 namespace {
 
@@ -42,4 +51,61 @@ void RegisterGameScenes(engine::SceneSystem& scenes) {
 }
 
 void RaceSceneBootstrap::Awake() { GameMainControl::Instance().Init(); }
-void RaceSceneBootstrap::Start() { GameMainControl::Instance().Init(); }
+void RaceSceneBootstrap::Start() {
+    GameMainControl& game = GameMainControl::Instance();
+    game.Init();
+    ShowStagePreview(game);
+}
+
+// Until the race controller runs the race here, the scene shows the stage the game opens on, with the
+// player and the rivals on their start lanes, through the race camera.
+void RaceSceneBootstrap::ShowStagePreview(GameMainControl& game) {
+    const StageConfigFile* catalogue = game.StageConfig();
+    if (!catalogue || !game.ConfigData() || !game.ProfileData()) return;
+    const int index = game.SceneData.stageIndex;
+    const StageItemConfigData* record = catalogue->GetStageItemData(index);
+    engine::ResourceStore& res = engine::Engine::Current().resources();
+    if (!record || !res.HasPrefab(record->GetStagePointPath()) || !res.HasPrefab(kPreviewPlayer)) return;
+
+    StageRaceContext& context = StageRaceContext::Get();
+    context.catalogue = catalogue;
+    context.obstacleOffset = game.ConfigData()->ObstacleOffset;
+    RaceState::Get().config = game.ConfigData();
+    StageItemControl* stage = StageItemControl::Create(record, index, &transform());
+    if (!stage) return;
+    context.currentStage = stage;
+
+    // Lanes as the roster sets them: the player alone on bonus stages and the tutorial, two rivals before
+    // stage 8, three after.
+    std::vector<float> rivals;
+    float playerLane = 0.0f;
+    if (record->playMode != PlayModeType::Jump_Player && index != 1) {
+        if (index < 8) {
+            rivals = {-2.5f, 2.5f};
+        } else {
+            playerLane = 1.2f;
+            rivals = {-3.6f, -1.2f, 3.6f};
+        }
+    }
+    auto spawn = [&](const char* path, float lane, const UserProfileData& profile) -> AvatarScript* {
+        engine::GameObject* go = res.Instantiate(path, &transform());
+        auto* racer = go ? go->GetComponent<AvatarScript>() : nullptr;
+        if (!racer) return nullptr;
+        racer->SetProfileData(&profile);
+        racer->SetOffsetX(lane);
+        racer->InitPosition();
+        return racer;
+    };
+    AvatarScript* player = spawn(kPreviewPlayer, playerLane, *game.ProfileData());
+    UserProfileData rivalProfile;
+    rivalProfile.speedLevel = index;
+    for (float lane : rivals) spawn(kPreviewRival, lane, rivalProfile);
+    if (!player) return;
+
+    GameCameraFollow* rig = GameCameraFollow::Create(&transform());
+    engine::Ref<AvatarScript> followed(player);
+    rig->SetPlayer(&player->gameObject(), player->cameraLookAt.get(), [followed] {
+        return followed ? RaceCameraSpeed{followed->_speed_f(), followed->moveSpeedLimit().y} : RaceCameraSpeed{};
+    });
+    rig->UpdatePosition();
+}

@@ -105,3 +105,51 @@ TEST_F(BootTest, LoadingBringsAFreshRaceSceneAndTheGameStateStays) {
 }
 
 }  // namespace
+
+#include "data/UserProfileData.h"
+#include "racer/AvatarScript.h"
+#include "racer/RacerTemplates.h"
+#include "stage/StageItemControl.h"
+#include "stage/StageTemplates.h"
+#include "stage/camera/GameCameraFollow.h"
+
+namespace {
+
+// Until the race controller runs races, the race scene shows the stage the game opens on.
+struct PreviewCase {
+    int maxLevel;
+    size_t racers;
+};
+
+class RacePreviewTest : public BootTest, public ::testing::WithParamInterface<PreviewCase> {
+protected:
+    RacePreviewTest() {
+        StageTemplates::RegisterStagePrefabs(engine.resources());
+        RacerTemplates::RegisterRacerPrefabs(engine.resources());
+    }
+};
+
+TEST_P(RacePreviewTest, TheOpeningStageWithItsRacersThroughTheRaceCamera) {
+    const PreviewCase c = GetParam();
+    UserProfileData saved;
+    saved.maxLevel = c.maxLevel;
+    saved.Save();  // read back by the start-up, which opens on the furthest stage reached
+    engine.scenes().LoadSceneNow(kStartSceneIndex);
+    for (int i = 0; i < 120 && !engine::GameObject::Find("CameraRig"); ++i) Step();
+    engine::GameObject* race = engine::GameObject::Find("RaceScene");
+    ASSERT_NE(race, nullptr);
+    auto* stage = race->GetComponentInChildren<StageItemControl>();
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(stage->StageIndex(), c.maxLevel);
+    EXPECT_EQ(race->GetComponentsInChildren<AvatarScript>().size(), c.racers);
+    EXPECT_NE(race->GetComponentInChildren<GameCameraFollow>(), nullptr);
+}
+
+// The tutorial has the player alone; before stage 8 two rivals join, from stage 8 on three.
+INSTANTIATE_TEST_SUITE_P(OpeningStages, RacePreviewTest,
+                         ::testing::Values(PreviewCase{1, 1}, PreviewCase{5, 3}, PreviewCase{9, 4}),
+                         [](const ::testing::TestParamInfo<PreviewCase>& info) {
+                             return "Stage" + std::to_string(info.param.maxLevel);
+                         });
+
+}  // namespace
