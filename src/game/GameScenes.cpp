@@ -87,10 +87,14 @@ void RaceSceneBootstrap::ShowStagePreview(GameMainControl& game) {
             rivals = {-3.6f, -1.2f, 3.6f};
         }
     }
+    int theme = 0;  // the player's colours; each rival its own
     auto spawn = [&](const char* path, float lane, const UserProfileData& profile) -> AvatarScript* {
         engine::GameObject* go = res.Instantiate(path, &transform());
         auto* racer = go ? go->GetComponent<AvatarScript>() : nullptr;
         if (!racer) return nullptr;
+        racer->SetJockeyTheme(theme);
+        racer->SetHorseTheme(theme);
+        ++theme;
         racer->SetProfileData(&profile);
         racer->SetOffsetX(lane);
         racer->InitPosition();

@@ -101,6 +101,9 @@ public:
     void SetMoveGuideEnable(bool enable) { m_GuideEnable_Move = enable; }
     void SetJumpGuideEnable(bool enable) { m_GuideEnable_Jump = enable; }
     void SetProfileData(const UserProfileData* profile);
+    // Put the numbered colour theme's materials on the jockey's or the horse's body parts.
+    void SetJockeyTheme(int32_t index);
+    void SetHorseTheme(int32_t index);
     // The stage's index becomes the record's id.
     void SetSceneConfig(StageItemControl* stage);
     void SetBreakingDistance(bool winEnable);
