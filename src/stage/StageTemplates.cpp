@@ -15,7 +15,6 @@
 #include "platform/resources/Resources.h"
 #include "platform/scene/GameObject.h"
 #include "platform/spline/SplineComponent.h"
-#include "platform/spline/SplineLoader.h"
 #include "stage/Obstacle.h"
 #include "stage/StageItemControl.h"
 #include "stage/crowd/CrowdTemplates.h"
@@ -97,16 +96,8 @@ struct CurveCache {
 std::shared_ptr<engine::SplineCurve> LoadCurve(engine::ResourceStore& store, const std::string& path) {
     auto& cache = engine::EngineLocal<CurveCache>()->curves;
     if (auto it = cache.find(path); it != cache.end()) return it->second;
-    auto text = store.LoadText(path);
-    if (!text) return nullptr;
-    std::vector<engine::SplineControlPoint> points;
-    std::string error;
-    bool closed = true;
-    if (!engine::LoadSplineJson(*text, points, error, &closed)) {
-        engine::Log::Error("Spline asset \"" + path + "\": " + error);
-        return nullptr;
-    }
-    auto curve = std::make_shared<engine::SplineCurve>(std::move(points), closed);
+    auto curve = engine::LoadSplineAsset(store, path);
+    if (!curve) return nullptr;
     cache[path] = curve;
     return curve;
 }

@@ -9,7 +9,7 @@
 #include "racer/AvatarScript.h"
 #include "racer/RaceState.h"
 #include "racer/RacerTemplates.h"
-#include "render/RenderTestKit.h"
+#include "render/RaceTestKit.h"
 #include "stage/StageItemControl.h"
 #include "stage/StageParkArea.h"
 #include "stage/StageRaceContext.h"
@@ -18,38 +18,8 @@
 
 namespace {
 
-class CameraRenderTest : public rendertest::RenderedFixture {
+class CameraRenderTest : public rendertest::RaceFixture {
 protected:
-    void SetUp() override {
-        RenderedFixture::SetUp();
-        StageTemplates::RegisterStagePrefabs(engine.resources());
-        RacerTemplates::RegisterRacerPrefabs(engine.resources());
-        auto text = engine.resources().LoadText(StageConfigFile::kResourcePath);
-        ASSERT_TRUE(text);
-        ASSERT_TRUE(engine::FromJson(*text, catalogue));
-        StageRaceContext::Get().catalogue = &catalogue;
-        config = GameConfigData::Load();
-        ASSERT_TRUE(config);
-        config->BindRemoteData(LoadRemoteTable(*config));
-        RaceState::Get().config = config.get();
-    }
-
-    StageItemControl* Lay(int index) {
-        StageItemControl* s = StageItemControl::Create(catalogue.GetStageItemData(index), index);
-        StageRaceContext::Get().currentStage = s;
-        return s;
-    }
-
-    AvatarScript* Spawn(const char* path, float lane) {
-        engine::GameObject* go = engine.resources().Instantiate(path);
-        EXPECT_NE(go, nullptr) << path;
-        auto* a = go->GetComponent<AvatarScript>();
-        a->SetProfileData(&profile);
-        a->SetOffsetX(lane);
-        a->InitPosition();
-        return a;
-    }
-
     GameCameraFollow* Rig(AvatarScript* player) {
         GameCameraFollow* rig = GameCameraFollow::Create();
         engine::Ref<AvatarScript> racer = player;
@@ -60,10 +30,6 @@ protected:
         rig->UpdatePosition();
         return rig;
     }
-
-    StageConfigFile catalogue;
-    std::shared_ptr<GameConfigData> config;
-    UserProfileData profile;
 };
 
 TEST_F(CameraRenderTest, TheStartThroughTheRaceCamera) {

@@ -12,49 +12,14 @@
 #include "racer/AvatarScript.h"
 #include "racer/RaceState.h"
 #include "racer/RacerTemplates.h"
-#include "render/RenderTestKit.h"
+#include "render/RaceTestKit.h"
 #include "stage/StageItemControl.h"
 #include "stage/StageRaceContext.h"
 #include "stage/StageTemplates.h"
 
 namespace {
 
-class RaceRenderTest : public rendertest::RenderedFixture {
-protected:
-    void SetUp() override {
-        RenderedFixture::SetUp();
-        StageTemplates::RegisterStagePrefabs(engine.resources());
-        RacerTemplates::RegisterRacerPrefabs(engine.resources());
-        auto text = engine.resources().LoadText(StageConfigFile::kResourcePath);
-        ASSERT_TRUE(text);
-        ASSERT_TRUE(engine::FromJson(*text, catalogue));
-        StageRaceContext::Get().catalogue = &catalogue;
-        config = GameConfigData::Load();
-        ASSERT_TRUE(config);
-        config->BindRemoteData(LoadRemoteTable(*config));
-        RaceState::Get().config = config.get();
-    }
-
-    StageItemControl* Lay(int index) {
-        StageItemControl* s = StageItemControl::Create(catalogue.GetStageItemData(index), index);
-        StageRaceContext::Get().currentStage = s;
-        return s;
-    }
-
-    AvatarScript* Spawn(const char* path, float lane) {
-        engine::GameObject* go = engine.resources().Instantiate(path);
-        EXPECT_NE(go, nullptr) << path;
-        auto* a = go->GetComponent<AvatarScript>();
-        UserProfileData profile;
-        a->SetProfileData(&profile);
-        a->SetOffsetX(lane);
-        a->InitPosition();
-        return a;
-    }
-
-    StageConfigFile catalogue;
-    std::shared_ptr<GameConfigData> config;
-};
+class RaceRenderTest : public rendertest::RaceFixture {};
 
 TEST_F(RaceRenderTest, FourRacersOnTheirLanesAtTheStart) {
     StageItemControl* s = Lay(9);  // from stage 8 on: four racers on lanes 1.2, -3.6, -1.2 and 3.6

@@ -31,20 +31,26 @@ float Spline::GetNearestPointTF(const Vector3& worldPoint) const {
     return m_curve.GetNearestPointTF(transform().InverseTransformPoint(worldPoint));
 }
 
+std::shared_ptr<SplineCurve> LoadSplineAsset(ResourceStore& store, const std::string& path) {
+    auto text = store.LoadText(path);
+    if (!text) return nullptr;
+    std::vector<SplineControlPoint> points;
+    std::string error;
+    bool closed = true;
+    if (!LoadSplineJson(*text, points, error, &closed)) {
+        Log::Error("Spline asset \"" + path + "\": " + error);
+        return nullptr;
+    }
+    return std::make_shared<SplineCurve>(std::move(points), closed);
+}
+
 void RegisterSplineAsset(ResourceStore& store, const std::string& path) {
     store.RegisterPrefab(path, [&store, path](Transform* parent) -> GameObject* {
-        auto text = store.LoadText(path);
-        if (!text) return nullptr;
-        std::vector<SplineControlPoint> points;
-        std::string error;
-        bool closed = true;
-        if (!LoadSplineJson(*text, points, error, &closed)) {
-            Log::Error("Spline asset \"" + path + "\": " + error);
-            return nullptr;
-        }
+        auto curve = LoadSplineAsset(store, path);
+        if (!curve) return nullptr;
         std::string name = path.substr(path.rfind('/') + 1);
         GameObject* go = GameObject::Create(name, parent);
-        go->AddComponent<Spline>()->SetControlPoints(std::move(points), closed);
+        go->AddComponent<Spline>()->SetControlPoints(curve->Points(), curve->IsClosed());
         return go;
     });
 }

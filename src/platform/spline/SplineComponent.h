@@ -3,6 +3,7 @@
 // builder for spline assets ("Spline/A_Spline" reads assets/Spline/A_Spline.json).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ public:
 private:
     SplineCurve m_curve;
 };
+
+// Reads the spline asset at `path` (assets/<path>.json) into a curve; null, with an error naming the file
+// and the problem, when it is missing or malformed.
+std::shared_ptr<SplineCurve> LoadSplineAsset(ResourceStore& store, const std::string& path);
 
 // Registers a template at `path` that builds an object with a Spline read from the JSON asset at the same
 // path. A missing or malformed asset logs an error naming the file and builds nothing.
