@@ -58,11 +58,11 @@ std::shared_ptr<engine::AnimatorController> TestController() {
                      {"Braking", AnimatorParameterType::Bool}, {"Pose", AnimatorParameterType::Int, 0.0f, 2}};
     engine::AnimatorLayer base;
     base.name = "Base";
-    engine::AnimatorState idle{"Idle", 2.0f, true, 1.0f, "", {}};
+    engine::AnimatorState idle{"Idle", 2.0f, true, 1.0f, "", {}, nullptr};
     idle.transitions.push_back({"Run", {{AnimatorConditionMode::Greater, "Speed", 0.1f}}});
-    engine::AnimatorState run{"Run", 0.5f, true, 0.5f, "Speed", {}};
+    engine::AnimatorState run{"Run", 0.5f, true, 0.5f, "Speed", {}, nullptr};
     run.transitions.push_back({"Idle", {{AnimatorConditionMode::Less, "Speed", 0.1f}}});
-    engine::AnimatorState jump{"Jump", 1.0f, false, 1.0f, "", {}};
+    engine::AnimatorState jump{"Jump", 1.0f, false, 1.0f, "", {}, nullptr};
     engine::AnimatorTransition back{"Run", {}};
     back.hasExitTime = true;
     jump.transitions.push_back(back);
@@ -72,7 +72,7 @@ std::shared_ptr<engine::AnimatorController> TestController() {
     upper.name = "Upper";
     upper.defaultWeight = 0.0f;
     upper.defaultState = "Two";
-    upper.states = {{"One", 1.0f, true, 1.0f, "", {}}, {"Two", 1.0f, true, 1.0f, "", {}}};
+    upper.states = {{"One", 1.0f, true, 1.0f, "", {}, nullptr}, {"Two", 1.0f, true, 1.0f, "", {}, nullptr}};
     upper.states[1].transitions.push_back({"One", {{AnimatorConditionMode::Equals, "Pose", 1.0f}}});
     c->layers = {base, upper};
     return c;

@@ -4,6 +4,8 @@
 
 #include "platform/app/Log.h"
 #include "platform/engine/Engine.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Transform.h"
 #include "platform/time/Time.h"
 
 namespace engine {
@@ -56,6 +58,8 @@ std::string AnimatorController::Problem() const {
             if (std::string p = CheckTransition(*this, layer, t, "any state"); !p.empty()) return p;
         for (const AnimatorState& s : layer.states) {
             if (!(s.length > 0.0f)) return "layer \"" + layer.name + "\": state \"" + s.name + "\" has no length";
+            if (s.clip)
+                if (std::string p = s.clip->Problem(); !p.empty()) return "layer \"" + layer.name + "\": state \"" + s.name + "\": " + p;
             for (const AnimatorTransition& t : s.transitions)
                 if (std::string p = CheckTransition(*this, layer, t, "\"" + s.name + "\""); !p.empty()) return p;
         }
@@ -73,12 +77,15 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
         }
     }
     m_controller = std::move(controller);
+    m_bonesBound = false;  // the new controller's clips may key other bones
     Rebind();
 }
 
 void Animator::Rebind() {
     m_values.clear();
     m_layers.clear();
+    m_posedStates.clear();
+    m_fadeLeft = 0.0f;
     if (!m_controller) return;
     for (const AnimatorParameter& p : m_controller->parameters) {
         Value v;
@@ -255,6 +262,131 @@ void Animator::Advance(float seconds) {
         // The list is read from the state we stood in before any transition.
         for (const AnimatorTransition& t : s.transitions)
             if (TryTransition(run, layer, t, false)) break;
+    }
+    m_fadeLeft = std::max(0.0f, m_fadeLeft - seconds * speed);
+    ApplyPose();
+}
+
+namespace {
+
+Transform* FindBelow(Transform& t, const std::string& name) {
+    for (int i = 0; i < t.childCount(); ++i) {
+        Transform* c = t.GetChild(i);
+        if (c->gameObject().name() == name) return c;
+        if (Transform* found = FindBelow(*c, name)) return found;
+    }
+    return nullptr;
+}
+
+BonePose Blend(const BonePose& a, const BonePose& b, float t) {
+    return BonePose{Slerp(a.rotation, b.rotation, t), a.offset + (b.offset - a.offset) * t};
+}
+
+}  // namespace
+
+int Animator::BoneIndex(const std::string& name) const {
+    for (size_t i = 0; i < m_bones.size(); ++i)
+        if (m_bones[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+void Animator::BindBones() {
+    m_bonesBound = true;
+    // Bones posed under an earlier controller keep the rest pose they had before any posing.
+    std::vector<Bone> earlier;
+    earlier.swap(m_bones);
+    m_trackBones.clear();
+    m_posedStates.clear();
+    if (!m_controller) return;
+    for (const AnimatorLayer& layer : m_controller->layers)
+        for (const AnimatorState& s : layer.states) {
+            if (!s.clip) continue;
+            for (const BoneTrack& track : s.clip->tracks) {
+                if (BoneIndex(track.bone) >= 0) continue;
+                Transform* node = FindBelow(transform(), track.bone);
+                if (!node) {
+                    Warn("bone", track.bone);
+                    continue;
+                }
+                Bone b;
+                b.name = track.bone;
+                b.node = &node->gameObject();
+                b.restRotation = node->localRotation();
+                b.restPosition = node->localPosition();
+                for (const Bone& e : earlier)
+                    if (e.node.get() == &node->gameObject()) {
+                        b.restRotation = e.restRotation;
+                        b.restPosition = e.restPosition;
+                    }
+                m_bones.push_back(std::move(b));
+            }
+        }
+    // Bones the new clips no longer key go back to rest.
+    for (const Bone& e : earlier) {
+        if (!e.node || BoneIndex(e.name) >= 0) continue;
+        e.node->transform().SetLocalRotation(e.restRotation);
+        e.node->transform().SetLocalPosition(e.restPosition);
+    }
+}
+
+const std::vector<int>& Animator::TrackBones(const AnimationClip& clip) {
+    for (const auto& [c, bones] : m_trackBones)
+        if (c == &clip) return bones;
+    std::vector<int> bones;
+    for (const BoneTrack& track : clip.tracks) bones.push_back(BoneIndex(track.bone));
+    m_trackBones.emplace_back(&clip, std::move(bones));
+    return m_trackBones.back().second;
+}
+
+Transform* Animator::PosedBone(std::string_view name) {
+    if (!m_bonesBound) BindBones();
+    for (Bone& b : m_bones)
+        if (b.name == name && b.node) return &b.node->transform();
+    return nullptr;
+}
+
+void Animator::ApplyPose() {
+    if (!m_controller) return;
+    if (!m_bonesBound) BindBones();
+    if (m_bones.empty()) return;
+    std::vector<BonePose> pose(m_bones.size());
+    bool changed = m_posedStates.size() != m_layers.size();
+    for (size_t li = 0; li < m_layers.size(); ++li) {
+        const LayerRun& run = m_layers[li];
+        if (!changed && m_posedStates[li] != run.state && (li == 0 || run.weight > 0.0f)) changed = true;
+        float weight = li == 0 ? 1.0f : std::clamp(run.weight, 0.0f, 1.0f);
+        if (weight <= 0.0f) continue;
+        const AnimatorState& s = m_controller->layers[li].states[static_cast<size_t>(run.state)];
+        if (!s.clip) continue;
+        float t = run.time / s.length;
+        const std::vector<int>& boneOf = TrackBones(*s.clip);
+        for (size_t ti = 0; ti < s.clip->tracks.size(); ++ti) {
+            const BoneTrack& track = s.clip->tracks[ti];
+            int b = boneOf[ti];
+            if (b < 0) continue;
+            BonePose sample = s.clip->Sample(track, t);
+            pose[static_cast<size_t>(b)] = li == 0 ? sample : Blend(pose[static_cast<size_t>(b)], sample, weight);
+        }
+    }
+    if (changed) {
+        bool first = m_posedStates.size() != m_layers.size();
+        m_posedStates.resize(m_layers.size());
+        for (size_t li = 0; li < m_layers.size(); ++li) m_posedStates[li] = m_layers[li].state;
+        if (!first && poseFadeSeconds > 0.0f) {
+            m_fadeFrom.resize(m_bones.size());
+            for (size_t b = 0; b < m_bones.size(); ++b) m_fadeFrom[b] = m_bones[b].last;
+            m_fadeLeft = poseFadeSeconds;
+        }
+    }
+    float fade = m_fadeLeft > 0.0f && poseFadeSeconds > 0.0f ? m_fadeLeft / poseFadeSeconds : 0.0f;
+    for (size_t b = 0; b < m_bones.size(); ++b) {
+        Bone& bone = m_bones[b];
+        if (!bone.node) continue;
+        BonePose p = fade > 0.0f && b < m_fadeFrom.size() ? Blend(pose[b], m_fadeFrom[b], fade) : pose[b];
+        bone.last = p;
+        Transform& t = bone.node->transform();
+        t.SetLocalRotation(bone.restRotation * p.rotation);
+        t.SetLocalPosition(bone.restPosition + p.offset);
     }
 }
 

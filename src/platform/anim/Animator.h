@@ -10,14 +10,17 @@
 // transition whose conditions hold fires (any-state transitions first, then the state's own, each in
 // order). A transition with an exit time also waits until the state's normalised time reaches it. Firing
 // enters the destination at its start (plus the transition's offset) and resets the triggers its conditions
-// used. At most one transition fires per layer per advance. There is no cross-fade: states switch at once.
+// used. At most one transition fires per layer per advance. States switch at once; only the pose their clips
+// give the rig fades (see AnimationClip.h).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/anim/AnimationClip.h"
 #include "platform/scene/Component.h"
 
 namespace engine {
@@ -65,6 +68,8 @@ struct AnimatorState {
     float speed = 1.0f;
     std::string speedParameter;  // a float parameter multiplying the speed, or empty
     std::vector<AnimatorTransition> transitions;
+    // The pose the state holds the rig in, sampled at the state's normalised time; null: the rest pose.
+    AnimationClipPtr clip;
 };
 
 struct AnimatorLayer {
@@ -130,8 +135,15 @@ public:
     // Back to the controller's default states and parameter values.
     void Rebind();
 
-    // One advance by `seconds` of game time (what the frame loop does for every enabled animator).
+    // One advance by `seconds` of game time (what the frame loop does for every enabled animator), then
+    // the rig is posed.
     void Advance(float seconds);
+    // Poses the bones below this object from the layers' current states and their clips.
+    void ApplyPose();
+    // Seconds over which the rig moves from its last pose to a new state's pose.
+    float poseFadeSeconds = 0.15f;
+    // The bone of that name the clips pose, or null when none of them keys it or it is not below the animator.
+    Transform* PosedBone(std::string_view name);
 
     void OnEnable() override;
     void OnDisable() override;
@@ -153,7 +165,26 @@ private:
     void Enter(LayerRun& run, int state, float normalizedTime);
     void Warn(std::string_view what, std::string_view name) const;
 
+    // A bone some clip of the controller keys, with the local pose it had when first posed.
+    struct Bone {
+        std::string name;
+        Ref<GameObject> node;
+        Quaternion restRotation{1.0f, 0.0f, 0.0f, 0.0f};
+        Vector3 restPosition{0.0f};
+        BonePose last;  // the pose relative to rest written last
+    };
+    void BindBones();
+    int BoneIndex(const std::string& name) const;
+    // Per clip of the controller, the bone each of its tracks poses (-1: not found).
+    const std::vector<int>& TrackBones(const AnimationClip& clip);
+
     std::shared_ptr<const AnimatorController> m_controller;
+    std::vector<Bone> m_bones;
+    bool m_bonesBound = false;
+    std::vector<std::pair<const AnimationClip*, std::vector<int>>> m_trackBones;
+    std::vector<int> m_posedStates;       // per layer, the state the pose last came from
+    std::vector<BonePose> m_fadeFrom;     // per bone, where the current fade started
+    float m_fadeLeft = 0.0f;
     std::vector<Value> m_values;
     std::vector<LayerRun> m_layers;
     mutable std::vector<std::string> m_warned;
