@@ -17,7 +17,7 @@
 #include "platform/spline/SplineComponent.h"
 #include "stage/Obstacle.h"
 #include "stage/StageItemControl.h"
-#include "stage/crowd/CrowdTemplates.h"
+#include "stage/StageScenery.h"
 
 namespace StageTemplates {
 
@@ -37,14 +37,6 @@ constexpr float kTrackWidth = kTrackHalfWidth * 2.0f;
 // The end wall stands this far past the finish line; its fall zone just before it.
 constexpr float kWallDistance = 6.0f;
 constexpr float kEndZoneDistance = 4.5f;
-// Grandstands: rows by seats, seat spacing, gap from the track edge, spacing between two stands, and the
-// stretch kept clear of trees around each.
-constexpr int kStandRows = 5;
-constexpr int kStandColumns = 22;
-constexpr float kStandSeat = 0.8f;
-constexpr float kStandGap = 3.5f;
-constexpr float kStandSpacing = 30.0f;
-constexpr float kStandClearance = 16.0f;
 // Strips either side of the racing surface that take the other ground material.
 constexpr float kShoulderWidth = 2.0f;
 
@@ -241,103 +233,38 @@ struct EnvironmentLook {
     const char* family;  // spline path whose loop the ground follows
     Color grass, soil, fog;
     float fogStart, fogEnd;
-    float standTF = 0.5f;  // where along the loop the grandstand faces the finish straight
-    int stands = 1;
+    StageScenery::Style style;
+    Color rail;
+    // Grandstand groups (TF along the loop, stands side by side): one facing each family's finish straight;
+    // the Derby has two there and one more along its back straight, where its races start.
+    std::vector<StageScenery::Look::Stands> stands{StageScenery::Look::Stands{}};
+    bool night = false;
 };
+
+const Color kWhiteRail(0.97f, 0.97f, 0.95f);
+const Color kWoodRail(0.62f, 0.45f, 0.28f);
+const Color kRedRail(0.85f, 0.22f, 0.2f);
 
 const EnvironmentLook kEnvironments[] = {
-    {"Environment/Env_Meadow", "Spline/A_Spline", Color(0.42f, 0.72f, 0.3f), Color(0.72f, 0.55f, 0.36f), Color(0.5137f, 0.7254f, 0.9647f), 76.7f, 300.0f},
-    {"Environment/Env_Meadow_Sunset", "Spline/A_Spline", Color(0.55f, 0.62f, 0.28f), Color(0.74f, 0.5f, 0.34f), Color(0.98f, 0.67f, 0.45f), 60.0f, 260.0f},
-    {"Environment/Env_Farm", "Spline/B_Spline", Color(0.55f, 0.7f, 0.28f), Color(0.66f, 0.5f, 0.3f), Color(0.62f, 0.78f, 0.92f), 80.0f, 320.0f},
-    {"Environment/Env_Forest", "Spline/C_Spline", Color(0.24f, 0.5f, 0.24f), Color(0.5f, 0.38f, 0.26f), Color(0.55f, 0.7f, 0.68f), 55.0f, 240.0f},
-    {"Environment/Env_Forest_Autumn", "Spline/C_Spline", Color(0.62f, 0.5f, 0.22f), Color(0.52f, 0.36f, 0.24f), Color(0.8f, 0.68f, 0.55f), 55.0f, 240.0f},
-    {"Environment/Env_Canyon", "Spline/D_Spline", Color(0.78f, 0.55f, 0.35f), Color(0.86f, 0.66f, 0.44f), Color(0.93f, 0.76f, 0.58f), 90.0f, 360.0f},
-    {"Environment/Env_Snow", "Spline/E_Spline", Color(0.93f, 0.95f, 0.98f), Color(0.7f, 0.66f, 0.64f), Color(0.82f, 0.88f, 0.96f), 50.0f, 220.0f},
-    {"Environment/Env_Stadium", "Spline/Derby_Spline", Color(0.3f, 0.66f, 0.28f), Color(0.7f, 0.52f, 0.34f), Color(0.5137f, 0.7254f, 0.9647f), 110.0f, 420.0f, 0.16f, 2},
-    {"Environment/Env_Stadium_Night", "Spline/Derby_Spline", Color(0.2f, 0.45f, 0.22f), Color(0.5f, 0.38f, 0.26f), Color(0.12f, 0.16f, 0.3f), 70.0f, 300.0f, 0.16f, 2},
+    {"Environment/Env_Meadow", "Spline/A_Spline", Color(0.42f, 0.72f, 0.3f), Color(0.72f, 0.55f, 0.36f), Color(0.5137f, 0.7254f, 0.9647f),
+     76.7f, 300.0f, StageScenery::Style::Meadow, kWhiteRail},
+    {"Environment/Env_Meadow_Sunset", "Spline/A_Spline", Color(0.55f, 0.62f, 0.28f), Color(0.74f, 0.5f, 0.34f), Color(0.98f, 0.67f, 0.45f),
+     60.0f, 260.0f, StageScenery::Style::Meadow, kWhiteRail},
+    {"Environment/Env_Farm", "Spline/B_Spline", Color(0.55f, 0.7f, 0.28f), Color(0.66f, 0.5f, 0.3f), Color(0.62f, 0.78f, 0.92f), 80.0f,
+     320.0f, StageScenery::Style::Farm, kWoodRail},
+    {"Environment/Env_Forest", "Spline/C_Spline", Color(0.24f, 0.5f, 0.24f), Color(0.5f, 0.38f, 0.26f), Color(0.55f, 0.7f, 0.68f), 55.0f,
+     240.0f, StageScenery::Style::Forest, kWhiteRail},
+    {"Environment/Env_Forest_Autumn", "Spline/C_Spline", Color(0.62f, 0.5f, 0.22f), Color(0.52f, 0.36f, 0.24f), Color(0.8f, 0.68f, 0.55f),
+     55.0f, 240.0f, StageScenery::Style::AutumnForest, kWhiteRail},
+    {"Environment/Env_Canyon", "Spline/D_Spline", Color(0.78f, 0.55f, 0.35f), Color(0.86f, 0.66f, 0.44f), Color(0.93f, 0.76f, 0.58f), 90.0f,
+     360.0f, StageScenery::Style::Canyon, kWoodRail},
+    {"Environment/Env_Snow", "Spline/E_Spline", Color(0.93f, 0.95f, 0.98f), Color(0.7f, 0.66f, 0.64f), Color(0.82f, 0.88f, 0.96f), 50.0f,
+     220.0f, StageScenery::Style::Snow, kRedRail},
+    {"Environment/Env_Stadium", "Spline/Derby_Spline", Color(0.3f, 0.66f, 0.28f), Color(0.7f, 0.52f, 0.34f), Color(0.5137f, 0.7254f, 0.9647f),
+     110.0f, 420.0f, StageScenery::Style::Stadium, kWhiteRail, {{0.16f, 2}, {0.86f, 1}}},
+    {"Environment/Env_Stadium_Night", "Spline/Derby_Spline", Color(0.2f, 0.45f, 0.22f), Color(0.5f, 0.38f, 0.26f), Color(0.12f, 0.16f, 0.3f),
+     70.0f, 300.0f, StageScenery::Style::Stadium, kWhiteRail, {{0.16f, 2}, {0.86f, 1}}, true},
 };
-
-// Scenery along the loop, on the scenery layer: white rails on both sides of the track and trees beyond.
-void AddScenery(GameObject* root, const engine::SplineCurve& curve, const EnvironmentLook& look) {
-    int envLayer = engine::LayerMask::NameToLayer(kSceneryLayerName);
-    GameObject* scenery = Child("Scenery", &root->transform());
-    scenery->SetLayer(envLayer);
-    auto railMat = Mat("Rail", Color(0.97f, 0.97f, 0.95f));
-    auto trunkMat = Mat("Trunk", Color(0.45f, 0.3f, 0.18f));
-    auto crownMat = Mat(std::string(look.path) + "/Crown", engine::Lerp(look.grass, Color(0.1f, 0.3f, 0.1f), 0.45f));
-    // One rail mesh per side for the whole loop, so the fence costs two draws.
-    for (float side : {-1.0f, 1.0f}) {
-        engine::RibbonSettings rail;
-        rail.width = 0.12f;
-        rail.segmentLength = 2.0f;
-        rail.lateralOffset = side * (kTrackHalfWidth + 0.4f);
-        rail.heightOffset = 1.0f;
-        GameObject* r = Child(side < 0 ? "RailL" : "RailR", &scenery->transform());
-        r->SetLayer(envLayer);
-        AddMesh(r, engine::CreateRibbon(curve, rail), railMat);
-    }
-    auto posts = std::make_shared<engine::Mesh>();
-    auto post = engine::CreateBox({0.12f, 1.0f, 0.12f});
-    auto trees = std::make_shared<engine::Mesh>();
-    auto trunk = engine::CreateCylinder(0.25f, 1.6f, 8);
-    auto crown = engine::CreateSphere(1.4f, 10, 8);
-    auto crowns = std::make_shared<engine::Mesh>();
-    const float length = curve.Length();
-    // The grandstands face the finish straight from outside the loop.
-    Vector3 centroid(0.0f);
-    for (const auto& cp : curve.Points()) centroid += cp.position;
-    centroid /= static_cast<float>(std::max<size_t>(1, curve.Points().size()));
-    const float standDistance = curve.TFToDistance(look.standTF);
-    for (int k = 0; k < look.stands; ++k) {
-        float d = standDistance + (static_cast<float>(k) - 0.5f * static_cast<float>(look.stands - 1)) * kStandSpacing;
-        engine::SplineSample s = curve.EvaluateByDistance(d);
-        Vector3 right = glm::normalize(glm::cross(Vector3(0, 1, 0), s.tangent));
-        float out = glm::dot(right, s.position - centroid) >= 0.0f ? 1.0f : -1.0f;
-        Vector3 away = right * out;
-        if (GameObject* stand = CrowdTemplates::BuildStand(*scenery, kStandRows, kStandColumns, kStandSeat)) {
-            // Spectators look along the stand's local -z, so local +z points away from the track.
-            stand->transform().SetLocalRotation(engine::LookRotation(away, {0, 1, 0}));
-            float halfWidth = 0.5f * static_cast<float>(kStandColumns - 1) * kStandSeat;
-            Vector3 front = s.position + away * (kTrackHalfWidth + kStandGap);
-            // The stand's origin is its front row's left end as the spectators see it.
-            stand->transform().SetLocalPosition(front + glm::cross(away, Vector3(0, 1, 0)) * -halfWidth);
-        }
-    }
-    auto nearStand = [&](float d) {
-        for (int k = 0; k < look.stands; ++k) {
-            float c = standDistance + (static_cast<float>(k) - 0.5f * static_cast<float>(look.stands - 1)) * kStandSpacing;
-            if (std::fabs(d - c) < kStandClearance) return true;
-        }
-        return false;
-    };
-    for (float d = 0.0f; d < length; d += 4.0f) {
-        engine::SplineSample s = curve.EvaluateByDistance(d);
-        Vector3 right = glm::normalize(glm::cross(Vector3(0, 1, 0), s.tangent));
-        for (float side : {-1.0f, 1.0f}) {
-            Vector3 at = s.position + right * (side * (kTrackHalfWidth + 0.4f)) + Vector3(0, 0.5f, 0);
-            posts->Append(*post, glm::translate(engine::Matrix4(1.0f), at));
-        }
-        // A tree every 24 units on alternating sides, far enough out to leave the racing line clear.
-        int step = static_cast<int>(d / 4.0f);
-        if (step % 6 == 0 && !nearStand(d)) {
-            float side = (step / 6) % 2 == 0 ? 1.0f : -1.0f;
-            Vector3 base = s.position + right * (side * (kTrackHalfWidth + 9.0f + static_cast<float>(step % 5)));
-            trees->Append(*trunk, glm::translate(engine::Matrix4(1.0f), base + Vector3(0, 0.8f, 0)));
-            crowns->Append(*crown, glm::translate(engine::Matrix4(1.0f), base + Vector3(0, 2.6f, 0)));
-        }
-    }
-    for (auto* mesh : {posts.get(), trees.get(), crowns.get()}) {
-        mesh->submeshes.clear();  // one material each
-        mesh->RecalculateBounds();
-        mesh->MarkChanged();
-    }
-    for (auto& [name, mesh, mat] : {std::tuple{"Posts", posts, railMat}, std::tuple{"Trunks", trees, trunkMat},
-                                    std::tuple{"Crowns", crowns, crownMat}}) {
-        GameObject* g = Child(name, &scenery->transform());
-        g->SetLayer(envLayer);
-        AddMesh(g, mesh, mat);
-    }
-}
 
 // A grass field, and the ground of two parts the stage switches: the shoulders along the track (slot 0)
 // and the racing surface (slot 1), so a plain stage is a dirt track edged with grass and a grass stage a
@@ -379,7 +306,15 @@ void RegisterEnvironment(engine::ResourceStore& store, const EnvironmentLook& lo
         r->mesh = ground;
         r->SetSharedMaterials({env->m_GroundGrass, env->m_GroundSoil});
         env->m_GroundRenderer = r;
-        if (curve) AddScenery(root, *curve, look);
+        if (curve) {
+            StageScenery::Look scenery;
+            scenery.style = look.style;
+            scenery.grass = look.grass;
+            scenery.rail = look.rail;
+            scenery.stands = look.stands;
+            scenery.night = look.night;
+            StageScenery::Build(*root, *curve, scenery);
+        }
         return root;
     });
 }

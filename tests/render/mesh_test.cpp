@@ -56,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"Sphere", [] { return engine::CreateSphere(1.0f, 16, 8); }, 2 * 16 * 7, {2, 2, 2}, true},
                       ShapeCase{"Cylinder", [] { return engine::CreateCylinder(0.5f, 2.0f, 12); }, 4 * 12, {1, 2, 1}, true},
                       ShapeCase{"OpenCylinder", [] { return engine::CreateCylinder(0.5f, 2.0f, 12, false); }, 2 * 12, {1, 2, 1}, false},
+                      ShapeCase{"Cone", [] { return engine::CreateCone(0.5f, 2.0f, 12); }, 2 * 12, {1, 2, 1}, true},
+                      ShapeCase{"OpenCone", [] { return engine::CreateCone(0.5f, 2.0f, 12, false); }, 12, {1, 2, 1}, false},
                       // Two caps of four bands and the straight band between; each pole band has one
                       // triangle per segment instead of two.
                       ShapeCase{"Capsule", [] { return engine::CreateCapsule(0.5f, 3.0f, 12, 4); }, 2 * 12 * 9 - 2 * 12, {1, 3, 1}, true}),

@@ -156,6 +156,18 @@ MeshPtr CreateCylinder(float radius, float height, int segments, bool caps) {
     return Finish(mesh, "Cylinder");
 }
 
+MeshPtr CreateCone(float radius, float height, int segments, bool cap) {
+    auto mesh = std::make_shared<Mesh>();
+    segments = std::max(3, segments);
+    const float h = height * 0.5f;
+    // The side's normal leans up by the slope; the tip ring of radius 0 closes it.
+    const float slope = radius / std::max(1e-4f, height);
+    const float len = std::sqrt(1.0f + slope * slope);
+    Lathe(*mesh, {{radius, -h, 1.0f / len, slope / len}, {0.0f, h, 1.0f / len, slope / len}}, segments);
+    if (cap) Disc(*mesh, radius, -h, false, segments);
+    return Finish(mesh, "Cone");
+}
+
 MeshPtr CreateCapsule(float radius, float height, int segments, int capRings) {
     auto mesh = std::make_shared<Mesh>();
     segments = std::max(3, segments);

@@ -18,6 +18,8 @@ MeshPtr CreatePlane(float width = 1.0f, float depth = 1.0f, int segmentsX = 1, i
 MeshPtr CreateSphere(float radius = 0.5f, int segments = 24, int rings = 16);
 // Upright along y; with caps 4 x segments triangles, without 2 x segments.
 MeshPtr CreateCylinder(float radius = 0.5f, float height = 1.0f, int segments = 24, bool caps = true);
+// Upright along y, the tip at +height / 2; with the base cap 2 x segments triangles, without segments.
+MeshPtr CreateCone(float radius = 0.5f, float height = 1.0f, int segments = 24, bool cap = true);
 // Upright along y; `height` is the full length including both rounded ends (at least 2 x radius).
 MeshPtr CreateCapsule(float radius = 0.5f, float height = 2.0f, int segments = 24, int capRings = 6);
 

@@ -10,10 +10,10 @@ namespace {
 // Mountings in the rig's frame (the racer's frame once the rig sits on it): +z along the track, +y up.
 // pos1 trails low enough to show the horse and rider large with the straight ahead above them; pos2 rides
 // higher so the lanes and, near the end, the park slots read as strips across the track.
-constexpr engine::Vector3 kPos1{0.0f, 8.0f, -9.0f};
+constexpr engine::Vector3 kPos1{0.0f, 9.0f, -12.0f};
 constexpr engine::Vector3 kPos2{0.0f, 12.0f, -8.0f};
 // Where the racer's aim point sits (above the horse's neck, a little ahead), used to turn the mountings.
-constexpr engine::Vector3 kAimPoint{0.0f, 1.5f, 2.0f};
+constexpr engine::Vector3 kAimPoint{0.0f, 0.0f, 7.0f};
 
 engine::GameObject* Mount(const char* name, const engine::Vector3& at, engine::Transform& rig) {
     engine::GameObject* go = engine::GameObject::Create(name, &rig);
