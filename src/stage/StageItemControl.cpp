@@ -272,4 +272,5 @@ void StageItemControl::UpdateFog() {
     rs.fogColor = environment->fogClr;
     rs.fogStartDistance = environment->fogStart;
     rs.fogEndDistance = environment->fogEnd;
+    rs.skyColor = environment->skyClr;
 }

@@ -22,6 +22,8 @@ public:
     engine::Color fogClr{0.5137f, 0.7254f, 0.9647f, 1.0f};
     float fogStart = 76.7f;
     float fogEnd = 300.0f;
+    // The sky overhead; it fades into the fog colour at the horizon. Alpha 0: a plain fog-coloured sky.
+    engine::Color skyClr{0.0f, 0.0f, 0.0f, 0.0f};
     engine::Ref<engine::MeshRenderer> m_GroundRenderer;  // at least two material slots
     engine::MaterialPtr m_GroundSoil;
     engine::MaterialPtr m_GroundGrass;

@@ -231,7 +231,7 @@ void RegisterStagePoint(engine::ResourceStore& store, const Family& f) {
 struct EnvironmentLook {
     const char* path;
     const char* family;  // spline path whose loop the ground follows
-    Color grass, soil, fog;
+    Color grass, soil, fog, sky;
     float fogStart, fogEnd;
     StageScenery::Style style;
     Color rail;
@@ -246,23 +246,23 @@ const Color kWoodRail(0.62f, 0.45f, 0.28f);
 const Color kRedRail(0.85f, 0.22f, 0.2f);
 
 const EnvironmentLook kEnvironments[] = {
-    {"Environment/Env_Meadow", "Spline/A_Spline", Color(0.42f, 0.72f, 0.3f), Color(0.72f, 0.55f, 0.36f), Color(0.5137f, 0.7254f, 0.9647f),
+    {"Environment/Env_Meadow", "Spline/A_Spline", Color(0.42f, 0.72f, 0.3f), Color(0.72f, 0.55f, 0.36f), Color(0.5137f, 0.7254f, 0.9647f), Color(0.24f, 0.48f, 0.88f),
      76.7f, 300.0f, StageScenery::Style::Meadow, kWhiteRail},
-    {"Environment/Env_Meadow_Sunset", "Spline/A_Spline", Color(0.55f, 0.62f, 0.28f), Color(0.74f, 0.5f, 0.34f), Color(0.98f, 0.67f, 0.45f),
+    {"Environment/Env_Meadow_Sunset", "Spline/A_Spline", Color(0.55f, 0.62f, 0.28f), Color(0.74f, 0.5f, 0.34f), Color(0.98f, 0.67f, 0.45f), Color(0.36f, 0.36f, 0.72f),
      60.0f, 260.0f, StageScenery::Style::Meadow, kWhiteRail},
-    {"Environment/Env_Farm", "Spline/B_Spline", Color(0.55f, 0.7f, 0.28f), Color(0.66f, 0.5f, 0.3f), Color(0.62f, 0.78f, 0.92f), 80.0f,
+    {"Environment/Env_Farm", "Spline/B_Spline", Color(0.55f, 0.7f, 0.28f), Color(0.66f, 0.5f, 0.3f), Color(0.62f, 0.78f, 0.92f), Color(0.3f, 0.55f, 0.9f), 80.0f,
      320.0f, StageScenery::Style::Farm, kWoodRail},
-    {"Environment/Env_Forest", "Spline/C_Spline", Color(0.24f, 0.5f, 0.24f), Color(0.5f, 0.38f, 0.26f), Color(0.55f, 0.7f, 0.68f), 55.0f,
+    {"Environment/Env_Forest", "Spline/C_Spline", Color(0.24f, 0.5f, 0.24f), Color(0.5f, 0.38f, 0.26f), Color(0.55f, 0.7f, 0.68f), Color(0.3f, 0.5f, 0.66f), 55.0f,
      240.0f, StageScenery::Style::Forest, kWhiteRail},
-    {"Environment/Env_Forest_Autumn", "Spline/C_Spline", Color(0.62f, 0.5f, 0.22f), Color(0.52f, 0.36f, 0.24f), Color(0.8f, 0.68f, 0.55f),
+    {"Environment/Env_Forest_Autumn", "Spline/C_Spline", Color(0.62f, 0.5f, 0.22f), Color(0.52f, 0.36f, 0.24f), Color(0.8f, 0.68f, 0.55f), Color(0.45f, 0.55f, 0.78f),
      55.0f, 240.0f, StageScenery::Style::AutumnForest, kWhiteRail},
-    {"Environment/Env_Canyon", "Spline/D_Spline", Color(0.78f, 0.55f, 0.35f), Color(0.86f, 0.66f, 0.44f), Color(0.93f, 0.76f, 0.58f), 90.0f,
+    {"Environment/Env_Canyon", "Spline/D_Spline", Color(0.78f, 0.55f, 0.35f), Color(0.86f, 0.66f, 0.44f), Color(0.93f, 0.76f, 0.58f), Color(0.35f, 0.55f, 0.85f), 90.0f,
      360.0f, StageScenery::Style::Canyon, kWoodRail},
-    {"Environment/Env_Snow", "Spline/E_Spline", Color(0.93f, 0.95f, 0.98f), Color(0.7f, 0.66f, 0.64f), Color(0.82f, 0.88f, 0.96f), 50.0f,
+    {"Environment/Env_Snow", "Spline/E_Spline", Color(0.93f, 0.95f, 0.98f), Color(0.7f, 0.66f, 0.64f), Color(0.82f, 0.88f, 0.96f), Color(0.5f, 0.66f, 0.9f), 50.0f,
      220.0f, StageScenery::Style::Snow, kRedRail},
-    {"Environment/Env_Stadium", "Spline/Derby_Spline", Color(0.3f, 0.66f, 0.28f), Color(0.7f, 0.52f, 0.34f), Color(0.5137f, 0.7254f, 0.9647f),
+    {"Environment/Env_Stadium", "Spline/Derby_Spline", Color(0.3f, 0.66f, 0.28f), Color(0.7f, 0.52f, 0.34f), Color(0.5137f, 0.7254f, 0.9647f), Color(0.22f, 0.45f, 0.9f),
      110.0f, 420.0f, StageScenery::Style::Stadium, kWhiteRail, {{0.16f, 2}, {0.86f, 1}}},
-    {"Environment/Env_Stadium_Night", "Spline/Derby_Spline", Color(0.2f, 0.45f, 0.22f), Color(0.5f, 0.38f, 0.26f), Color(0.12f, 0.16f, 0.3f),
+    {"Environment/Env_Stadium_Night", "Spline/Derby_Spline", Color(0.2f, 0.45f, 0.22f), Color(0.5f, 0.38f, 0.26f), Color(0.12f, 0.16f, 0.3f), Color(0.02f, 0.03f, 0.1f),
      70.0f, 300.0f, StageScenery::Style::Stadium, kWhiteRail, {{0.16f, 2}, {0.86f, 1}}, true},
 };
 
@@ -278,6 +278,7 @@ void RegisterEnvironment(engine::ResourceStore& store, const EnvironmentLook& lo
         env->fogClr = look.fog;
         env->fogStart = look.fogStart;
         env->fogEnd = look.fogEnd;
+        env->skyClr = look.sky;
         env->m_GroundGrass = Mat(p + "/Grass", look.grass);
         env->m_GroundSoil = Mat(p + "/Soil", look.soil);
         // The field: always grass, far beyond the fog.

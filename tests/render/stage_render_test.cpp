@@ -47,8 +47,19 @@ TEST_F(StageRenderTest, StartLineDownTheTrack) {
     // The start stripe across the track right ahead of the camera is light; the sky fills the top.
     engine::Color stripe = rendertest::PixelAt(image, *cam, start.position());
     EXPECT_GT(stripe.r + stripe.g + stripe.b, 2.2f) << "the white start line";
+    // The sky meets the fog at the horizon and deepens to the environment's sky colour overhead.
+    const engine::RenderSettings& rs = engine::RenderSettings::Get();
+    ASSERT_GT(rs.skyColor.a, 0.0f);
+    engine::Vector3 level = start.forward();
+    level.y = 0.0f;
+    engine::Vector3 horizon = cam->WorldToScreenPoint(eye + glm::normalize(level) * 5000.0f);
+    ASSERT_GT(horizon.y, 0.0f);
+    ASSERT_LT(horizon.y + 12.0f, static_cast<float>(kHeight));
+    engine::Color low = image.AtScreen(kWidth / 2, static_cast<int>(horizon.y) + 6);
+    EXPECT_TRUE(rendertest::Near(low, rs.fogColor, 0.12f)) << "fog colour just above the horizon";
     engine::Color top = image.AtScreen(kWidth / 2, kHeight - 5);
-    EXPECT_TRUE(rendertest::Near(top, engine::RenderSettings::Get().fogColor, 0.12f)) << "sky in its fog colour";
+    EXPECT_LT(rendertest::ColorDistance(top, rs.skyColor), rendertest::ColorDistance(rs.fogColor, rs.skyColor) * 0.6f)
+        << "the sky colour overhead";
     engine::Destroy(&s->gameObject());
     engine::Destroy(&cam->gameObject());
     Step();

@@ -136,6 +136,33 @@ void main() {
 }
 )";
 
+// The sky: a triangle over the whole view at the far plane, so only pixels nothing was drawn on shade it.
+// Each takes the colour of its view ray's height above the horizon: the background colour at the horizon
+// (where the fog meets it), the sky colour straight up.
+const char* kSkyVertex = R"(
+out vec2 v_ndc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    v_ndc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(
+in vec2 v_ndc;
+out vec4 o_color;
+uniform mat4 u_inverseViewProjection;
+uniform vec3 u_cameraPosition;
+uniform vec3 u_horizon;
+uniform vec3 u_zenith;
+void main() {
+    vec4 far = u_inverseViewProjection * vec4(v_ndc, 1.0, 1.0);
+    vec3 ray = normalize(far.xyz / far.w - u_cameraPosition);
+    float k = smoothstep(0.0, 0.55, ray.y);
+    o_color = vec4(mix(u_horizon, u_zenith, k), 1.0);
+}
+)";
+
 struct Program {
     GLuint id = 0;
     GLint viewProjection = -1, time = -1, anim = -1, cameraPosition = -1, fogColor = -1, fogRange = -1, toLight = -1,
@@ -225,6 +252,9 @@ struct GLRenderer::Impl {
     std::string header;
     std::map<unsigned, Program> programs;
     Program overlay;
+    GLuint sky = 0;
+    bool skyTried = false;
+    GLint skyInverse = -1, skyCamera = -1, skyHorizon = -1, skyZenith = -1;
     GLuint sceneVao = 0, sceneVbo = 0, sceneIbo = 0;
     GLuint overlayVao = 0, overlayVbo = 0;
     GLuint referenceVao = 0, referenceVbo = 0, referenceIbo = 0;
@@ -239,6 +269,7 @@ struct GLRenderer::Impl {
     ~Impl() {
         for (auto& [variant, p] : programs) DeleteProgram(p.id);
         if (overlay.id) DeleteProgram(overlay.id);
+        if (sky) DeleteProgram(sky);
         GLuint vaos[] = {sceneVao, overlayVao, referenceVao};
         DeleteVertexArrays(3, vaos);
         GLuint buffers[] = {sceneVbo, sceneIbo, overlayVbo, referenceVbo, referenceIbo};
@@ -279,6 +310,39 @@ struct GLRenderer::Impl {
         fboWidth = w;
         fboHeight = h;
         return true;
+    }
+
+    // Null when the sky program would not build (logged once); the flat background stays then.
+    bool SkyProgram() {
+        if (skyTried) return sky != 0;
+        skyTried = true;
+        std::string error;
+        sky = Link(header, kSkyVertex, kSkyFragment, &error);
+        if (!sky) {
+            Log::Error("renderer: " + error);
+            return false;
+        }
+        skyInverse = GetUniformLocation(sky, "u_inverseViewProjection");
+        skyCamera = GetUniformLocation(sky, "u_cameraPosition");
+        skyHorizon = GetUniformLocation(sky, "u_horizon");
+        skyZenith = GetUniformLocation(sky, "u_zenith");
+        return true;
+    }
+
+    void DrawSky(const CameraView& cam, const Color& zenith) {
+        if (!SkyProgram()) return;
+        UseProgram(sky);
+        Matrix4 inverse = glm::inverse(cam.viewProjection);
+        UniformMatrix4fv(skyInverse, 1, GL_FALSE, &inverse[0][0]);
+        Uniform3f(skyCamera, cam.position.x, cam.position.y, cam.position.z);
+        SetColor3(skyHorizon, cam.background);
+        SetColor3(skyZenith, zenith);
+        Disable(GL_CULL_FACE);
+        Disable(GL_BLEND);
+        Enable(GL_DEPTH_TEST);
+        DepthFunc(GL_LEQUAL);
+        DepthMask(GL_FALSE);
+        DrawArrays(GL_TRIANGLES, 0, 3);
     }
 
     Program* SceneProgram(unsigned variant) {
@@ -498,7 +562,15 @@ void GLRenderer::Render(Engine& engine) {
         Enable(GL_DEPTH_TEST);
         DepthFunc(GL_LEQUAL);
         std::map<unsigned, bool> primed;
+        // The sky goes in once the opaque scene has filled the depth buffer, before anything blends.
+        bool skyDrawn = !cam.camera.clearColor || !(f.settings.skyColor.a > 0.0f);
+        auto sky = [&] {
+            if (skyDrawn) return;
+            skyDrawn = true;
+            d.DrawSky(cam.camera, f.settings.skyColor);
+        };
         for (const SceneBatch& b : cam.batches) {
+            if (b.pass != RenderPass::Opaque) sky();
             const BatchLook& look = b.look;
             unsigned variant = 0;
             if (IsLit(look.shader)) variant |= kLit;
@@ -545,6 +617,7 @@ void GLRenderer::Render(Engine& engine) {
                          reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(uint32_t)));
             if (b.pass == RenderPass::Shadow) Disable(GL_POLYGON_OFFSET_FILL);
         }
+        sky();
     }
 
     // The overlay, over everything, in the order it was added.

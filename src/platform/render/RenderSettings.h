@@ -34,6 +34,10 @@ public:
 
     DirectionalLight sun;
 
+    // The sky straight overhead: the first camera's background blends up into it from the horizon. Alpha 0
+    // keeps the plain background colour.
+    Color skyColor = Color(0.0f, 0.0f, 0.0f, 0.0f);
+
     // Height of the ground under a point, for blob shadows; unset puts a shadow at the bottom of its bounds.
     std::function<float(const Vector3&)> groundHeight;
 

@@ -54,6 +54,8 @@ void GameCameraFollow::UpdatePosition() {
     if (!m_Camera) return;
     if (lookAt) m_Camera->transform().LookAt(lookAt->transform().position());
     m_Camera->fieldOfView = kBaseFieldOfView;
+    // A new stage may bring another fog; the sky meets it at the horizon.
+    m_Camera->backgroundColor = engine::RenderSettings::Get().fogColor;
 }
 
 void GameCameraFollow::ChangeCamera() {
