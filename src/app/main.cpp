@@ -22,6 +22,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/GeneratedSprites.h"
 #include "platform/ui/UiInspector.h"
+#include "racer/RacerEffects.h"
 #include "racer/RacerTemplates.h"
 #include "stage/StageLayoutCheck.h"
 #include "stage/StageTemplates.h"
@@ -244,6 +245,7 @@ int main(int argc, char** argv) {
     }
     StageTemplates::RegisterStagePrefabs(e.resources());
     RacerTemplates::RegisterRacerPrefabs(e.resources());
+    RacerEffects::RegisterEffectPrefabs(e.resources());
     // Text needs its font even headless: layout measures with real glyph metrics.
     engine::FontLibrary::Instance().Initialise("");
     engine::RegisterGeneratedSprites();

@@ -9,6 +9,7 @@
 #include "data/UserProfileData.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/GameObject.h"
+#include "racer/AvatarSceneConfig.h"
 #include "racer/AvatarScript.h"
 #include "racer/RaceState.h"
 #include "stage/StageItemControl.h"
@@ -87,6 +88,8 @@ void RaceSceneBootstrap::ShowStagePreview(GameMainControl& game) {
             rivals = {-3.6f, -1.2f, 3.6f};
         }
     }
+    // Dust that suits the stage's ground, as the roster gives every racer at the tap to play.
+    AvatarSceneConfig* effects = AvatarSceneConfig::Create(&transform());
     int theme = 0;  // the player's colours; each rival its own
     auto spawn = [&](const char* path, float lane, const UserProfileData& profile) -> AvatarScript* {
         engine::GameObject* go = res.Instantiate(path, &transform());
@@ -96,6 +99,7 @@ void RaceSceneBootstrap::ShowStagePreview(GameMainControl& game) {
         racer->SetHorseTheme(theme);
         ++theme;
         racer->SetProfileData(&profile);
+        racer->SetSceneConfig(effects, stage);
         racer->SetOffsetX(lane);
         racer->InitPosition();
         return racer;

@@ -3,15 +3,19 @@
 #include <string>
 
 #include "data/StageConfigFile.h"
+#include "platform/app/Log.h"
 #include "platform/haptics/Haptics.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/resources/Resources.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/RectTransform.h"
 #include "racer/AvatarAnimation.h"
 #include "racer/AvatarMoveBase.h"
+#include "racer/AvatarSceneConfig.h"
 #include "racer/GameGuideUI.h"
 #include "racer/RaceState.h"
+#include "racer/RacerEffects.h"
 #include "racer/RacerLog.h"
 #include "stage/StageItemControl.h"
 #include "stage/StageParkArea.h"
@@ -87,8 +91,76 @@ void AvatarScript::SetProfileData(const UserProfileData* profile) {
     if (AvatarMoveBase* m = MoveControl()) m->SetProfileData(this, profile);
 }
 
-void AvatarScript::SetSceneConfig(StageItemControl* stage) {
-    if (stage) WinRecord.id = std::to_string(stage->m_StageIndex);
+void AvatarScript::SetSceneConfig(AvatarSceneConfig* config, StageItemControl* stage) {
+    if (!stage) return;
+    WinRecord.id = std::to_string(stage->m_StageIndex);
+    const StageItemConfigData* record = stage->configData();
+    if (!config || !record) return;
+    int32_t ground = config->GetIndex(*record);
+    const std::string& leg = config->LegEffect(ground);
+    const std::string& brake = config->BrakeEffect(ground);
+    // A config short of entries is a broken scene set-up; the racer keeps the dust it was built with.
+    if (leg.empty() || brake.empty()) {
+        engine::Log::Error(gameObject().name() + ": the scene config has no dust effects for ground kind " + std::to_string(ground) +
+                           " (legs " + std::to_string(config->legEffectArray.size()) + ", brake " +
+                           std::to_string(config->brakeEffectArray.size()) + " entries)");
+    }
+    if (!leg.empty()) SwapLegEffects(leg);
+    if (!brake.empty()) SwapBrakeEffect(brake);
+    RacerLog::Event(gameObject(), IsPlayer(), "racer_scene_config", "stage effects",
+                    {{"id", WinRecord.id}, {"ground", ground}, {"legEffect", leg}, {"brakeEffect", brake}});
+}
+
+void AvatarScript::SwapLegEffects(const std::string& path) {
+    for (auto& slot : horseLegEffect) {
+        engine::ParticleSystem* old = slot.get();
+        if (!old) continue;
+        engine::Transform& from = old->transform();
+        // A missing template is logged by the store; the hoof keeps its old dust rather than none.
+        engine::GameObject* copy = engine::Resources::Instantiate(path, from.parent());
+        if (!copy) continue;
+        auto* effect = copy->GetComponent<engine::ParticleSystem>();
+        if (!effect) {
+            engine::Log::Error(gameObject().name() + ": \"" + path + "\" holds no particle effect; the hoof keeps its dust");
+            engine::Destroy(copy);
+            continue;
+        }
+        copy->transform().SetPositionAndRotation(from.position(), from.rotation());
+        DiscardEffect(*old);
+        slot = effect;
+    }
+}
+
+void AvatarScript::SwapBrakeEffect(const std::string& path) {
+    AvatarMoveBase* m = MoveControl();
+    if (!m) return;
+    engine::ParticleSystem* old = m->breakingEffect.get();
+    engine::Transform* parent = old ? old->transform().parent() : &m->transform();
+    engine::GameObject* copy = engine::Resources::Instantiate(path, parent);
+    if (!copy) return;
+    auto* effect = copy->GetComponent<engine::ParticleSystem>();
+    if (!effect) {
+        engine::Log::Error(gameObject().name() + ": \"" + path + "\" holds no particle effect; the brake keeps its dust");
+        engine::Destroy(copy);
+        return;
+    }
+    // A racer already sliding keeps its trail.
+    if (old && old->isEmitting()) effect->Play();
+    if (old) DiscardEffect(*old);
+    m->breakingEffect = effect;
+}
+
+void AvatarScript::DiscardEffect(engine::ParticleSystem& effect) {
+    engine::GameObject& go = effect.gameObject();
+    bool holdsParts = &go == &gameObject();
+    for (auto& hoof : horseLegTras)
+        if (hoof && hoof->transform().IsChildOf(go.transform())) holdsParts = true;
+    if (animationRoot && animationRoot->transform().IsChildOf(go.transform())) holdsParts = true;
+    if (holdsParts) {
+        engine::Destroy(&effect);
+    } else {
+        engine::Destroy(&go);
+    }
 }
 
 void AvatarScript::SetBreakingDistance(bool winEnable) {
@@ -101,7 +173,44 @@ void AvatarScript::InitPosition() {
 }
 
 void AvatarScript::PlayStart() {
+    // A second start must not double the dust.
+    for (auto& h : m_HoofDust) StopCoroutine(h);
+    m_HoofDust.clear();
+    for (size_t i = 0; i < horseLegTras.size(); ++i) m_HoofDust.push_back(StartCoroutine(HoofDust(horseLegTras[i], i)));
     if (AvatarMoveBase* m = MoveControl()) m->PlayStart();
+}
+
+// ---- Hoof dust --------------------------------------------------------------------------------------------
+
+float AvatarScript::HoofHeight(const engine::GameObject& hoof) const {
+    return transform().InverseTransformPoint(hoof.transform().position()).y;
+}
+
+bool AvatarScript::RaisesDust() const {
+    AvatarMoveBase* m = MoveControl();
+    return m && m->_speed_f > 0.0f && !m->m_InJump && !m->m_InBreaking;
+}
+
+void AvatarScript::PlayHoofDust(size_t index) {
+    if (index < horseLegEffect.size() && horseLegEffect[index]) RacerEffects::Replay(*horseLegEffect[index]);
+}
+
+engine::Routine AvatarScript::HoofDust(engine::Ref<engine::GameObject> hoof, size_t index) {
+    // The wait's condition points at the hoof held in this sequence's own frame: it is only asked while the
+    // sequence is suspended, hence alive, and a capture that owns nothing stays cheap to copy.
+    const engine::Ref<engine::GameObject>* held = &hoof;
+    auto present = [held] { return *held && (*held)->activeInHierarchy(); };
+    while (present()) {
+        if (RaisesDust() && HoofHeight(*hoof) <= kHoofGroundHeight) {
+            PlayHoofDust(index);
+            if (IsPlayer() && RaceState::Get().canVib) engine::Haptics::DefaultVibration();
+            // One puff per footfall: the hoof has to lift before it can raise dust again.
+            co_await engine::WaitUntil([this, held, present] { return !present() || HoofHeight(**held) > kHoofGroundHeight; });
+            co_await engine::NextFrame();
+        } else {
+            co_await engine::NextFrame();
+        }
+    }
 }
 
 // ---- Per frame --------------------------------------------------------------------------------------------
@@ -257,9 +366,15 @@ void AvatarScript::PlayRagdoll() {
 void AvatarScript::Win() {
     if (animationRoot) animationRoot->Win();
     if (IsPlayer() && confetti) {
+        RacerEffects::DressConfetti(*confetti);
         confetti->gameObject().SetActive(true);
-        confetti->Play();
+        RacerEffects::Replay(*confetti);
     }
+}
+
+void AvatarScript::OnDestroy() {
+    // A racer torn down mid-brake must not leave the device buzzing.
+    engine::Haptics::StopContinuous();
 }
 
 void AvatarScript::Lose() {

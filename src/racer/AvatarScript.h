@@ -26,6 +26,7 @@ class SkinnedMeshRenderer;
 
 class AvatarAnimationRoot;
 class AvatarMoveBase;
+class AvatarSceneConfig;
 class StageItemControl;
 class UserProfileData;
 
@@ -104,8 +105,11 @@ public:
     // Put the numbered colour theme's materials on the jockey's or the horse's body parts.
     void SetJockeyTheme(int32_t index);
     void SetHorseTheme(int32_t index);
-    // The stage's index becomes the record's id.
-    void SetSceneConfig(StageItemControl* stage);
+    // The stage's index becomes the record's id, and with a config every hoof dust and the brake dust are
+    // swapped for copies of the effects that suit the stage's ground.
+    void SetSceneConfig(AvatarSceneConfig* config, StageItemControl* stage);
+    // The record's id only: the template's own effects stay.
+    void SetSceneConfig(StageItemControl* stage) { SetSceneConfig(nullptr, stage); }
     void SetBreakingDistance(bool winEnable);
     void InitPosition();
     void PlayStart();
@@ -131,16 +135,30 @@ public:
     void StopNeigh() { m_NeighEnable = false; }
     bool runSoundOn() const { return m_RunSoundOn; }
 
+    // A hoof point at most this high above the racer's base, in the racer's own frame, is on the ground.
+    static constexpr float kHoofGroundHeight = 0.1f;
+    float HoofHeight(const engine::GameObject& hoof) const;
+
     void Awake() override;
     void Update() override;
     void OnTriggerEnter(engine::Collider& other) override;
     void OnTriggerExit(engine::Collider& other) override;
+    void OnDestroy() override;
 
 private:
+    // One hoof's footfalls: dust (and the player's buzz) once each time the hoof comes down at a gallop.
+    engine::Routine HoofDust(engine::Ref<engine::GameObject> hoof, size_t index);
+    bool RaisesDust() const;
+    void PlayHoofDust(size_t index);
+    void SwapLegEffects(const std::string& path);
+    void SwapBrakeEffect(const std::string& path);
+    // Gets rid of a replaced effect without taking a hoof point or the racer's body along with it.
+    void DiscardEffect(engine::ParticleSystem& effect);
     void UpdateMoveGuide();
     void OnJumpFinished();
     HorseMode horseMode() const;
     void SetHorseMode(HorseMode mode);
 
     bool m_RunSoundOn = false;
+    std::vector<engine::RoutineHandle> m_HoofDust;
 };

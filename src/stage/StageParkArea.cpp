@@ -10,6 +10,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/scene/GameObject.h"
 #include "platform/tween/Tween.h"
+#include "stage/StageEffects.h"
 #include "stage/StageRaceContext.h"
 
 std::string StageParkItem::FormatRateLabel(float rate) {
@@ -130,16 +131,30 @@ void StageParkArea::SetParkItem(const engine::Vector3& position) {
     }
 }
 
+void StageParkArea::EnsureCelebration() {
+    if (m_CelebrationBuilt) return;
+    m_CelebrationBuilt = true;
+    if (!m_EffectRoot) {
+        engine::GameObject* root = engine::GameObject::Create("Effects", &transform());
+        root->SetActive(false);
+        m_EffectRoot = root;
+    }
+    for (engine::ParticleSystem* ps : StageEffects::BuildParkCelebration(m_EffectRoot->transform())) m_Effects.emplace_back(ps);
+}
+
 void StageParkArea::PlayEffect(const engine::Vector3& position, float offsetX) {
     if (!SelectItem) return;
-    if (m_EffectRoot) {
-        engine::Transform& t = m_EffectRoot->transform();
-        t.SetPositionAndRotation(SelectItem->transform().position(), SelectItem->transform().rotation());
-        t.SetPosition(position);
-        t.SetPosition(t.position() + t.right() * offsetX);
-        m_EffectRoot->SetActive(true);
-        for (auto& fx : m_Effects)
-            if (fx) fx->Play();
+    EnsureCelebration();
+    engine::Transform& t = m_EffectRoot->transform();
+    t.SetPositionAndRotation(SelectItem->transform().position(), SelectItem->transform().rotation());
+    t.SetPosition(position);
+    t.SetPosition(t.position() + t.right() * offsetX);
+    m_EffectRoot->SetActive(true);
+    // A second win on the same stage starts the show over rather than being swallowed by the first.
+    for (auto& fx : m_Effects) {
+        if (!fx) continue;
+        fx->Stop();
+        fx->Play();
     }
     SelectItem->PlayEffect();
 }

@@ -58,8 +58,15 @@ public:
     // when no slot is met.
     void SetParkItem(const engine::Vector3& position);
     float GoldRate() const { return SelectItem ? SelectItem->rate : 1.0f; }
+    // The celebration at `position` (shifted sideways by `offsetX`): the effect root's particle systems,
+    // the sparks and streamers built on first use among them, and the slot's flash.
     void PlayEffect(const engine::Vector3& position, float offsetX);
 
     // The layout number a stage index uses: the stage table's EndMultipleType + 1 for its loop index, or 1.
     static int LayoutForStage(int level);
+
+private:
+    // Adds the sparks and streamers below the effect root, once.
+    void EnsureCelebration();
+    bool m_CelebrationBuilt = false;
 };

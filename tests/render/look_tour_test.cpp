@@ -11,6 +11,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "racer/AvatarMoveBase.h"
+#include "racer/AvatarSceneConfig.h"
 #include "racer/MouseScript.h"
 #include "racer/RacerThemes.h"
 #include "render/RaceTestKit.h"
@@ -54,7 +55,8 @@ protected:
         a->SetProfileData(&profile);
         a->SetJockeyTheme(theme);
         a->SetHorseTheme(theme);
-        a->SetSceneConfig(StageRaceContext::Get().currentStage.get());
+        if (!sceneConfig) sceneConfig = AvatarSceneConfig::Create();
+        a->SetSceneConfig(sceneConfig, StageRaceContext::Get().currentStage.get());
         a->InitPosition();
         a->OnFinishAction = [this](AvatarScript* racer) {
             // The race controller's part: the winners celebrate, the player's slot lights up.
@@ -127,6 +129,7 @@ protected:
     }
 
     StageItemControl* stage = nullptr;
+    AvatarSceneConfig* sceneConfig = nullptr;
     AvatarScript* player = nullptr;
     std::vector<AvatarScript*> racers;
     GameCameraFollow* rig = nullptr;
