@@ -354,6 +354,58 @@ constexpr float kBoxWidth = 2.0f;
 constexpr float kBoxHeight = 0.9f;
 constexpr float kBoxVolumeHeight = 4.0f;
 
+// What a box looks like on each family's course, inside the box every racer runs into (kBoxWidth x
+// kBoxHeight x kBoxDepth, standing on the track): crates on the meadow, hay bales on the farm, logs in the
+// forest, sandstone in the canyon, snow blocks, brush hurdles at the Derby; rows with fall zones behind
+// them are white hurdles everywhere.
+engine::MeshPtr ObstacleMesh(const ObstacleLayout& layout) {
+    std::string p = layout.path;
+    const char family = p[p.find('_') + 1];
+    auto mesh = std::make_shared<engine::Mesh>();
+    auto put = [&](const engine::MeshPtr& piece, const Vector3& at, const Vector3& size, const Color& c, const Vector3& euler = Vector3(0.0f)) {
+        engine::Mesh painted = *piece;
+        painted.colors.assign(painted.vertexCount(), c);
+        engine::Matrix4 m = glm::translate(engine::Matrix4(1.0f), at) * glm::mat4_cast(engine::QuaternionEuler(euler));
+        mesh->Append(painted, glm::scale(m, size));
+    };
+    const auto box = engine::CreateBox(Vector3(1.0f));
+    const float w = kBoxWidth, h = kBoxHeight, d = kBoxDepth;
+    if (layout.fences) {
+        const Color white(0.97f, 0.97f, 0.95f), red(0.85f, 0.18f, 0.16f);
+        for (float x : {-0.5f * w + 0.08f, 0.5f * w - 0.08f}) put(box, {x, h * 0.5f, 0}, {0.16f, h, 0.16f}, red);
+        for (float y : {0.3f * h, 0.62f * h, 0.92f * h}) put(box, {0, y, 0}, {w, 0.12f, 0.08f}, white);
+        put(box, {0, 0.06f, 0}, {w, 0.12f, d * 0.6f}, Color(0.3f, 0.55f, 0.25f));
+    } else if (family == 'B') {
+        const Color straw(0.93f, 0.8f, 0.42f), twine(0.62f, 0.45f, 0.2f);
+        put(box, {0, h * 0.5f, 0}, {w, h, d}, straw);
+        for (float x : {-0.28f * w, 0.28f * w}) put(box, {x, h * 0.5f, 0}, {0.06f, h + 0.02f, d + 0.02f}, twine);
+    } else if (family == 'C') {
+        const auto drum = engine::CreateCylinder(0.5f, 1.0f, 10, true);
+        put(drum, {0, h * 0.5f, 0}, {h, w, h}, Color(0.45f, 0.3f, 0.18f), {0, 0, 90});
+        put(drum, {0, h * 0.5f, 0}, {h * 0.8f, w + 0.02f, h * 0.8f}, Color(0.82f, 0.66f, 0.44f), {0, 0, 90});
+        put(box, {0, 0.05f, 0}, {w, 0.1f, d * 0.8f}, Color(0.35f, 0.24f, 0.15f));
+    } else if (family == 'D') {
+        const Color stone(0.84f, 0.56f, 0.32f);
+        put(box, {0, h * 0.45f, 0}, {w, h * 0.9f, d}, stone);
+        put(box, {0, h * 0.95f, 0}, {w * 0.94f, h * 0.1f, d * 0.9f}, Color(0.92f, 0.7f, 0.45f));
+    } else if (family == 'E') {
+        put(box, {0, h * 0.5f, 0}, {w, h, d}, Color(0.96f, 0.97f, 1.0f));
+        put(box, {0, h * 0.12f, 0}, {w + 0.02f, h * 0.24f, d + 0.02f}, Color(0.7f, 0.84f, 0.96f));
+    } else if (family == 'F') {
+        put(box, {0, h * 0.2f, 0}, {w, h * 0.4f, d}, Color(0.97f, 0.97f, 0.95f));
+        put(box, {0, h * 0.7f, 0}, {w * 0.96f, h * 0.6f, d * 0.7f}, Color(0.2f, 0.45f, 0.2f));
+    } else {
+        const Color wood(0.78f, 0.56f, 0.3f), frame(0.55f, 0.36f, 0.18f);
+        put(box, {0, h * 0.5f, 0}, {w, h, d}, wood);
+        for (float x : {-0.5f * w + 0.06f, 0.5f * w - 0.06f}) put(box, {x, h * 0.5f, 0}, {0.14f, h + 0.02f, d + 0.02f}, frame);
+        put(box, {0, h * 0.5f, 0}, {w, 0.12f, d + 0.02f}, frame);
+    }
+    mesh->submeshes.clear();  // one material for every part
+    mesh->RecalculateBounds();
+    mesh->MarkChanged();
+    return mesh;
+}
+
 void RegisterObstacle(engine::ResourceStore& store, const ObstacleLayout& layout) {
     store.RegisterPrefab(layout.path, [&store, layout](Transform* parent) -> GameObject* {
         std::string p = layout.path;
@@ -364,8 +416,8 @@ void RegisterObstacle(engine::ResourceStore& store, const ObstacleLayout& layout
             root->transform().SetLocalPosition(curve->Interpolate(layout.tf));
             root->transform().SetLocalRotation(curve->GetOrientation(layout.tf));
         }
-        auto boxMat = Mat("ObstacleBox", layout.fences ? Color(0.95f, 0.95f, 0.92f) : Color(0.78f, 0.56f, 0.3f));
-        auto boxMesh = engine::CreateBox({kBoxWidth, kBoxHeight, kBoxDepth});
+        auto boxMat = Mat("ObstacleBox", Color(1, 1, 1));
+        engine::MeshPtr boxMesh = ObstacleMesh(layout);
         // The jump markers span the track once per row, in a lane item of their own at the centre line.
         GameObject* markers = Child("JumpMarkers", &root->transform());
         auto* markerItem = markers->AddComponent<ObstacleItem>();
@@ -395,7 +447,7 @@ void RegisterObstacle(engine::ResourceStore& store, const ObstacleLayout& layout
                 GameObject* box = Child("Box" + std::to_string(r), &laneGo->transform(), {0, 0, row});
                 AddTrigger(box, "Obstacle_Box", {kBoxWidth, kBoxVolumeHeight, kBoxDepth}, {0, kBoxVolumeHeight / 2, 0});
                 GameObject* hit = Child("Hit", &box->transform());
-                AddMesh(Child("Mesh", &hit->transform(), {0, kBoxHeight / 2, 0}), boxMesh, boxMat);
+                AddMesh(Child("Mesh", &hit->transform()), boxMesh, boxMat);
                 auto* col = hit->AddComponent<engine::BoxCollider>();
                 col->SetIsTrigger(true);
                 col->SetSize({kBoxWidth, kBoxHeight, kBoxDepth});

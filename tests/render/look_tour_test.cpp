@@ -218,7 +218,7 @@ TEST_F(LookTourTest, ABendAtFullGallopWithFourRacers) {
     engine::RgbaImage image = Capture("look_bend_at_speed.png");
     EXPECT_GT(rendertest::DistinctColors(image), 300);
     EXPECT_GE(OnScreen(), 3) << "the pack is in the picture";
-    EXPECT_GT(cam->fieldOfView, GameCameraFollow::kBaseFieldOfView + 5.0f) << "the view has widened with the speed";
+    EXPECT_GT(cam->fieldOfView, GameCameraFollow::kBaseFieldOfView + 2.0f) << "the view has widened with the speed";
 }
 
 TEST_F(LookTourTest, TheParkAreaAfterThePlayersWin) {
@@ -244,8 +244,10 @@ TEST_F(LookTourTest, TheParkAreaAfterThePlayersWin) {
     EXPECT_LT(slot.y, static_cast<float>(kHeight));
 }
 
-TEST_F(LookTourTest, AJumpStageWithItsBoxes) {
-    Lay_(9);  // rivals and player jump the farm's hay bales
+class JumpStageTest : public LookTourTest, public ::testing::WithParamInterface<FamilyCase> {};
+
+TEST_P(JumpStageTest, WithItsBoxes) {
+    Lay_(GetParam().stage);
     ASSERT_TRUE(stage->obstacle) << "the stage carries its obstacle group";
     Start();
     Finger(true);
@@ -261,7 +263,7 @@ TEST_F(LookTourTest, AJumpStageWithItsBoxes) {
         return false;
     };
     ASSERT_TRUE(RunUntil(near, 15.0)) << "the player comes up to a row of boxes";
-    engine::RgbaImage image = Capture("look_jump_boxes.png");
+    engine::RgbaImage image = Capture(std::string("look_jump_boxes_") + GetParam().family + ".png");
     EXPECT_GT(rendertest::DistinctColors(image), 300);
     int inPicture = 0;
     for (engine::Transform* b : boxes) {
@@ -270,5 +272,10 @@ TEST_F(LookTourTest, AJumpStageWithItsBoxes) {
     }
     EXPECT_GE(inPicture, 3) << "a row of boxes spans the track ahead";
 }
+
+// Hay bales on the farm, logs in the forest, hurdles at the Derby.
+INSTANTIATE_TEST_SUITE_P(ThreeCourses, JumpStageTest,
+                         ::testing::Values(FamilyCase{"B", 9}, FamilyCase{"C", 16}, FamilyCase{"Derby", 40}),
+                         [](const ::testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.family); });
 
 }  // namespace

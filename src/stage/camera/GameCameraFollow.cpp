@@ -27,6 +27,7 @@ engine::GameObject* Mount(const char* name, const engine::Vector3& at, engine::T
 GameCameraFollow* GameCameraFollow::Create(engine::Transform* parent) {
     engine::GameObject* rig = engine::GameObject::Create("CameraRig", parent);
     auto* follow = rig->AddComponent<GameCameraFollow>();
+    follow->CameraField = kRaceSceneCameraField;
     follow->pos1 = Mount("pos1", kPos1, rig->transform());
     follow->pos2 = Mount("pos2", kPos2, rig->transform());
     engine::GameObject* camObj = engine::GameObject::Create("Main Camera", &rig->transform());

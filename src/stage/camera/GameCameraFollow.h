@@ -18,6 +18,9 @@ struct RaceCameraSpeed {
 class GameCameraFollow : public engine::Component {
 public:
     static constexpr float kBaseFieldOfView = 72.0f;
+    // How much the race scene's rig widens at top speed. A new rig's 40 degrees take a portrait view to 112
+    // degrees high, where the horses shrink to specks; 20 keeps the rush without losing them.
+    static constexpr float kRaceSceneCameraField = 20.0f;
 
     // The racer's scene object; the stage layer sees only its transform, the racer layer sits above it.
     engine::Ref<engine::GameObject> player;
@@ -31,8 +34,8 @@ public:
     engine::Ref<engine::GameObject> pos2;
     static inline bool selectPos1 = true;
 
-    // Builds a rig with its camera and the two mountings under `parent`, the camera on `pos1`, its
-    // background in the scene's fog colour so the sky meets the fogged distance without a seam.
+    // Builds the race scene's rig with its camera and the two mountings under `parent`, the camera on
+    // `pos1`, its background in the scene's fog colour so the sky meets the fogged distance without a seam.
     static GameCameraFollow* Create(engine::Transform* parent = nullptr);
 
     // Follows `racer` from now on, aiming at `aimPoint` when the rig is reset.
