@@ -39,6 +39,8 @@ protected:
         aim = GameObject::Create("CameraLookAt", &racer->transform());
         aim->transform().SetLocalPosition(Vector3(0.0f, 1.5f, 2.0f));
         rig = GameCameraFollow::Create();
+        // The rules are checked against a new rig's widening; the race scene's own is narrower.
+        rig->CameraField = 40.0f;
         rig->SetPlayer(racer, aim, [this] { return speed; });
     }
 
@@ -87,6 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // Before the racer has its profile there is no top speed to measure against.
                       FovCase{"NoTopSpeedYet", 5.0f, 0.0f, 40.0f, 72.0f}),
     [](const ::testing::TestParamInfo<FovCase>& i) { return std::string(i.param.name); });
+
+TEST_F(CameraTest, ANewRigWidensByFortyDegreesAndTheRaceScenesByItsOwn) {
+    GameCameraFollow* fresh = GameObject::Create("Rig")->AddComponent<GameCameraFollow>();
+    EXPECT_FLOAT_EQ(fresh->CameraField, 40.0f);
+    EXPECT_FLOAT_EQ(fresh->smoothTime, 0.5f);
+    EXPECT_FLOAT_EQ(GameCameraFollow::Create()->CameraField, GameCameraFollow::kRaceSceneCameraField);
+}
 
 TEST_F(CameraTest, TheViewWidensWellBehindTheSpeedAndNarrowsBack) {
     rig->UpdatePosition();
