@@ -50,9 +50,10 @@ GameObject* Child(const std::string& name, Transform* parent, const Vector3& at 
     return go;
 }
 
-// One footfall's puff: a handful of soft clouds that swell and thin out as they drift off the ground.
+// One footfall's puff: a handful of soft clouds that swell and thin out as they drift off the ground,
+// gone within a stride or two so a galloping field leaves a short trail rather than a fog bank.
 ParticleSystem* Puff(GameObject* go, const Color& a, const Color& b, int count, Range size, float swell) {
-    ParticleSystem* ps = NewSystem(go, {0.8f, 1.3f}, {1.0f, 2.2f}, size, a, b);
+    ParticleSystem* ps = NewSystem(go, {0.5f, 0.85f}, {1.0f, 2.2f}, size, a, b);
     ps->duration = 0.3f;
     Burst(ps, count);
     // Mostly upwards, so a puff rises clear of the ground it is kicked from instead of sinking into it.
@@ -91,8 +92,8 @@ GameObject* BuildHoofGrass(Transform* parent) {
 GameObject* BuildHoofSand(Transform* parent) {
     GameObject* go = Child("HoofDust_Sand", parent);
     ParticleSystem* ps = Puff(go, Color(0.99f, 0.9f, 0.74f, 0.85f), Color(0.95f, 0.8f, 0.6f, 0.85f), 10, {0.35f, 0.5f}, 1.6f);
-    ps->startLifetimeMin = 0.9f;
-    ps->startLifetimeMax = 1.5f;
+    ps->startLifetimeMin = 0.6f;
+    ps->startLifetimeMax = 1.0f;
     ps->spreadAngle = 70.0f;
     return go;
 }
