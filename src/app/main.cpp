@@ -46,6 +46,7 @@ const char* kUsage =
     "  --fullscreen           start the window fullscreen (F11 switches)\n"
     "  --no-vsync             do not wait for the display; keep to the game's frame rate instead\n"
     "  --seed N               seed of the game's random source (default 1)\n"
+    "  --stage N              open on stage N instead of the furthest reached (the save is not changed)\n"
     "  --input FILE           play a script of timed input actions (\"<seconds> down <x> <y>\", \"<seconds> up\",\n"
     "                         \"<seconds> back\")\n"
     "  --log-json             also write the log as one JSON object per line on stdout\n"
@@ -60,6 +61,9 @@ const char* kUsage =
     "  --sdk-banner PX        local ads SDK: banner height in pixels at 1080 width (0: none)\n"
     "  --sdk-consent STATE    local ads SDK: consent state UA, NPA, PA, NE or UNKNOWN\n";
 
+// Stages past the catalogue fold onto its later stages; a larger number is a typing slip.
+constexpr int kMaxStageFlag = 1000000;
+
 struct Options {
     bool headless = false;
     std::string screenshot;
@@ -70,6 +74,7 @@ struct Options {
     bool vsync = true;
     long long frames = -1;
     unsigned long long seed = 1;
+    int stage = 0;  // 0: the furthest stage reached
     bool logJson = false;
     bool prefsDump = false;
     bool checkAssets = false;
@@ -149,6 +154,14 @@ int Parse(int argc, char** argv, Options& o) {
             long long n = 0;
             if (!value(v) || !ParseNumber(a, v, 0, n)) return 2;
             o.seed = static_cast<unsigned long long>(n);
+        } else if (a == "--stage") {
+            long long n = 0;
+            if (!value(v) || !ParseNumber(a, v, 1, n)) return 2;
+            if (n > kMaxStageFlag) {
+                std::fprintf(stderr, "gallop: --stage needs a stage number from 1 to %d, got '%s'\n", kMaxStageFlag, v);
+                return 2;
+            }
+            o.stage = static_cast<int>(n);
         } else if (a == "--log-json") {
             o.logJson = true;
         } else if (a == "--prefs-dump") {
@@ -290,6 +303,7 @@ int main(int argc, char** argv) {
     }
 
     RegisterGameScenes(e.scenes());
+    GameMainControl::Instance().SetOpeningStage(options.stage);
     e.scenes().LoadSceneNow(kStartSceneIndex);
 
     if (screenshot) {

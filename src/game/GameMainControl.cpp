@@ -63,7 +63,7 @@ void GameMainControl::Init() {
         backService->disableDelegate = [] { return GameAds::InShowAds(); };
     }
 
-    SceneData.stageIndex = m_ProfileData->maxLevel;
+    SceneData.stageIndex = m_OpeningStage > 0 ? m_OpeningStage : m_ProfileData->maxLevel;
 
     engine::PublisherSdk::Get().SetUp();
     m_PlimInitialized = true;

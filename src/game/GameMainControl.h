@@ -28,6 +28,11 @@ public:
 
     GameSceneData SceneData;
 
+    // Opens the game on stage `index` (from 1; past the catalogue's end the stages fold as always) instead
+    // of the furthest one reached, without touching the saved progress; 0 keeps the saved stage. Set before
+    // Init (the command line's --stage).
+    void SetOpeningStage(int index) { m_OpeningStage = index > 0 ? index : 0; }
+
     // True once the publisher SDK has been asked to set itself up.
     static bool PlimInitialized();
     bool hasInited() const { return m_HasInited; }
@@ -41,6 +46,7 @@ private:
 
     bool m_HasInited = false;
     bool m_PlimInitialized = false;
+    int m_OpeningStage = 0;
     std::string m_LoadError;
     std::shared_ptr<UserProfileData> m_ProfileData;
     std::shared_ptr<StageConfigFile> m_StageConfig;

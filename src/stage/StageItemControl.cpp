@@ -273,4 +273,8 @@ void StageItemControl::UpdateFog() {
     rs.fogStartDistance = environment->fogStart;
     rs.fogEndDistance = environment->fogEnd;
     rs.skyColor = environment->skyClr;
+    // The light goes with the sky: a night course is lit by its towers, not by a midday sun.
+    rs.sun.intensity = environment->sunIntensity;
+    rs.sun.color = environment->sunClr;
+    rs.ambientIntensity = environment->ambientIntensity;
 }

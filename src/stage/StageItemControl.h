@@ -12,6 +12,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/Component.h"
+#include "platform/render/RenderSettings.h"
 #include "platform/spline/SplineComponent.h"
 #include "stage/StageParkArea.h"
 
@@ -24,6 +25,10 @@ public:
     float fogEnd = 300.0f;
     // The sky overhead; it fades into the fog colour at the horizon. Alpha 0: a plain fog-coloured sky.
     engine::Color skyClr{0.0f, 0.0f, 0.0f, 0.0f};
+    // The sun and the ambient light as the environment has them: day by default; night dims and cools them.
+    float sunIntensity = engine::DirectionalLight{}.intensity;
+    engine::Color sunClr = engine::DirectionalLight{}.color;
+    float ambientIntensity = 1.0f;
     engine::Ref<engine::MeshRenderer> m_GroundRenderer;  // at least two material slots
     engine::MaterialPtr m_GroundSoil;
     engine::MaterialPtr m_GroundGrass;

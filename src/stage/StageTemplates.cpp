@@ -279,6 +279,11 @@ void RegisterEnvironment(engine::ResourceStore& store, const EnvironmentLook& lo
         env->fogStart = look.fogStart;
         env->fogEnd = look.fogEnd;
         env->skyClr = look.sky;
+        if (look.night) {
+            env->sunIntensity = 0.35f;
+            env->sunClr = Color(0.75f, 0.8f, 1.0f);
+            env->ambientIntensity = 0.75f;
+        }
         env->m_GroundGrass = Mat(p + "/Grass", look.grass);
         env->m_GroundSoil = Mat(p + "/Soil", look.soil);
         // The field: always grass, far beyond the fog.
