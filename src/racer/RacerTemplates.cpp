@@ -15,6 +15,8 @@
 #include "racer/AvatarAnimation.h"
 #include "racer/AvatarMoveBase.h"
 #include "racer/AvatarScript.h"
+#include "racer/RacerClips.h"
+#include "racer/RacerRig.h"
 
 namespace RacerTemplates {
 
@@ -90,7 +92,7 @@ engine::AnimatorState State(const char* name, float length, bool loop, std::vect
     return s;
 }
 
-std::shared_ptr<engine::AnimatorController> BuildController() {
+std::shared_ptr<engine::AnimatorController> BuildController(RacerRig::Body body) {
     auto c = std::make_shared<engine::AnimatorController>();
     c->name = "Racer";
     auto param = [&](const char* name, AnimatorParameterType type) {
@@ -156,6 +158,8 @@ std::shared_ptr<engine::AnimatorController> BuildController() {
     hit.canTransitionToSelf = true;
     stumble.anyStateTransitions = {hit};
     c->layers.push_back(stumble);
+    for (engine::AnimatorLayer& layer : c->layers)
+        for (engine::AnimatorState& state : layer.states) state.clip = RacerClips::ForState(body, state.name);
     return c;
 }
 
@@ -163,7 +167,7 @@ std::shared_ptr<engine::AnimatorController> BuildController() {
 struct RacerAssets {
     std::map<std::string, engine::MeshPtr> meshes;
     std::map<std::string, engine::MaterialPtr> materials;
-    std::shared_ptr<const engine::AnimatorController> controller;
+    std::shared_ptr<const engine::AnimatorController> horseController, jockeyController;
 };
 
 RacerAssets& Assets() { return *engine::EngineLocal<RacerAssets>(); }
@@ -190,9 +194,9 @@ GameObject* Child(const std::string& name, Transform* parent, const Vector3& loc
     return go;
 }
 
-// A body part that a theme recolours: a skinned renderer with no rig, so it follows its own node.
-engine::SkinnedMeshRenderer* Part(const std::string& name, Transform* parent, const Vector3& at, engine::MeshPtr mesh,
-                                  engine::MaterialPtr material) {
+// A prop with no rig (the marker over the racer): it follows its own node.
+engine::SkinnedMeshRenderer* RigidPart(const std::string& name, Transform* parent, const Vector3& at, engine::MeshPtr mesh,
+                                       engine::MaterialPtr material) {
     GameObject* go = Child(name, parent, at);
     auto* r = go->AddComponent<engine::SkinnedMeshRenderer>();
     r->sharedMesh = std::move(mesh);
@@ -223,13 +227,29 @@ engine::ParticleSystem* Dust(GameObject* go, const Color& colour, int burst) {
     return ps;
 }
 
-engine::Animator* AddAnimator(GameObject* go) {
+engine::Animator* AddAnimator(GameObject* go, RacerRig::Body body) {
     auto* a = go->AddComponent<engine::Animator>();
-    a->SetController(RacerAnimatorController());
+    a->SetController(RacerAnimatorController(body));
     return a;
 }
 
+// A body part on the rig: a skinned mesh bound to every bone of its body, following the root bone for its
+// bounds. Its node sits at the body's origin, so the mesh's space is the rig's rest space.
+engine::SkinnedMeshRenderer* RigPart(const char* name, Transform* body, RacerRig::Part part, const std::vector<Transform*>& bones,
+                                     engine::MaterialPtr material, float hairLength = 0.0f) {
+    std::string key = "rig/" + std::to_string(static_cast<int>(part));
+    if (part == RacerRig::Part::JockeyHair) key += "/" + std::to_string(hairLength);
+    GameObject* go = Child(name, body);
+    auto* r = go->AddComponent<engine::SkinnedMeshRenderer>();
+    r->sharedMesh = Mesh(key, [part, hairLength] { return RacerRig::BuildPartMesh(part, hairLength); });
+    r->SetBones(bones);
+    r->SetRootBone(bones.front());
+    r->SetSharedMaterial(std::move(material));
+    return r;
+}
+
 GameObject* BuildRacer(const Look& look, Transform* parent) {
+    using RacerRig::Part;
     std::string path = look.path;
     GameObject* root = GameObject::Create(path.substr(path.rfind('/') + 1), parent);
     auto* avatar = root->AddComponent<AvatarScript>();
@@ -257,70 +277,55 @@ GameObject* BuildRacer(const Look& look, Transform* parent) {
     move->m_RotateJumpRoot = lean;
     auto* animRoot = lean->AddComponent<AvatarAnimationRoot>();
     avatar->animationRoot = animRoot;
+    std::string p = path + "/";
 
-    // Horse: barrel, neck and head, mane, eyes, saddle and four legs ending in the hoof points.
+    // Horse: the skeleton, the skinned coat, eyes, mane and tail, saddle and cloth, and a hoof point at
+    // each sole with its dust.
     GameObject* horse = Child("Horse", &lean->transform());
     auto* horseAnim = horse->AddComponent<AvatarAnimation>();
     horseAnim->isHorse = true;
-    horseAnim->anim = AddAnimator(horse);
-    std::string p = path + "/";
-    avatar->smrHorseBody = Part("Body", &horse->transform(), {0, 1.15f, 0},
-                                Mesh("barrel", [] { return engine::CreateCapsule(0.42f, 2.0f, 12, 4); }), Mat(p + "Coat", look.coat));
-    avatar->smrHorseBody->transform().SetLocalRotation(engine::QuaternionEuler({90, 0, 0}));
-    Part("Neck", &horse->transform(), {0, 1.65f, 0.95f}, Mesh("neck", [] { return engine::CreateBox({0.32f, 0.9f, 0.4f}); }),
-         Mat(p + "Coat", look.coat))
-        ->transform()
-        .SetLocalRotation(engine::QuaternionEuler({30, 0, 0}));
-    Part("Head", &horse->transform(), {0, 2.05f, 1.3f}, Mesh("head", [] { return engine::CreateBox({0.3f, 0.32f, 0.7f}); }),
-         Mat(p + "Coat", look.coat));
-    avatar->smrHorseHair = Part("Mane", &horse->transform(), {0, 1.85f, 0.85f}, Mesh("mane", [] { return engine::CreateBox({0.1f, 0.7f, 0.5f}); }),
-                                Mat(p + "Mane", look.mane));
-    avatar->smrHorseEye = Part("Eyes", &horse->transform(), {0, 2.1f, 1.45f}, Mesh("eyes", [] { return engine::CreateBox({0.34f, 0.07f, 0.07f}); }),
-                               Mat("RacerEye", Color(0.05f, 0.05f, 0.05f)));
-    avatar->smrHorseSeats.emplace_back(Part("Saddle", &horse->transform(), {0, 1.58f, -0.1f},
-                                            Mesh("saddle", [] { return engine::CreateBox({0.8f, 0.1f, 0.6f}); }), Mat(p + "Silk", look.silk)));
-    const struct {
-        const char* name;
-        float x, z;
-    } legs[] = {{"FL", -0.25f, 0.7f}, {"FR", 0.25f, 0.7f}, {"BL", -0.25f, -0.7f}, {"BR", 0.25f, -0.7f}};
-    for (const auto& leg : legs) {
-        GameObject* l = Child(std::string("Leg_") + leg.name, &horse->transform(), {leg.x, 0.0f, leg.z});
-        Part("Shin", &l->transform(), {0, 0.45f, 0}, Mesh("leg", [] { return engine::CreateBox({0.14f, 0.9f, 0.14f}); }), Mat(p + "Coat", look.coat));
-        GameObject* hoof = Child(std::string("Hoof_") + leg.name, &l->transform());
-        horseAnim->LegSizeTrans.emplace_back(hoof);
-        avatar->horseLegTras.emplace_back(hoof);
-        avatar->horseLegEffect.emplace_back(Dust(Child("Dust", &hoof->transform()), Color(0.75f, 0.62f, 0.45f, 0.8f), 6));
+    const std::vector<Transform*> horseBones = RacerRig::BuildSkeleton(RacerRig::Body::Horse, horse->transform());
+    Transform& horseT = horse->transform();
+    avatar->smrHorseBody = RigPart("Body", &horseT, Part::HorseBody, horseBones, Mat(p + "Coat", look.coat));
+    avatar->smrHorseBody->castBlobShadow = true;
+    avatar->smrHorseBody->blobShadowRadius = 1.1f;
+    avatar->smrHorseEye = RigPart("Eyes", &horseT, Part::HorseEye, horseBones, Mat("RacerEye", Color(0.05f, 0.05f, 0.05f)));
+    avatar->smrHorseHair = RigPart("Hair", &horseT, Part::HorseHair, horseBones, Mat(p + "Mane", look.mane));
+    avatar->smrHorseSeats.emplace_back(RigPart("Saddle", &horseT, Part::Saddle, horseBones, Mat(p + "Silk", look.silk)));
+    avatar->smrHorseSeats.emplace_back(RigPart("SaddleCloth", &horseT, Part::SaddleCloth, horseBones, Mat(p + "Silk", look.silk)));
+    for (int i = 0; i < RacerRig::kLegCount; ++i) {
+        const RacerRig::Leg& leg = RacerRig::LegAt(i);
+        const auto hoof = static_cast<size_t>(RacerRig::BoneIndex(RacerRig::Body::Horse, leg.hoof));
+        const Vector3 hoofRest = RacerRig::Bones(RacerRig::Body::Horse)[hoof].rest;
+        Transform* hoofBone = horseBones[hoof];
+        GameObject* sole = Child(leg.sole, hoofBone, leg.soleRest - hoofRest);
+        horseAnim->LegSizeTrans.emplace_back(sole);
+        avatar->horseLegTras.emplace_back(sole);
+        avatar->horseLegEffect.emplace_back(Dust(Child("Dust", &sole->transform()), Color(0.75f, 0.62f, 0.45f, 0.8f), 6));
     }
+    horseAnim->anim = AddAnimator(horse, RacerRig::Body::Horse);
 
-    // Jockey: seated on the saddle, leaning forward.
-    GameObject* jockey = Child("Jockey", &lean->transform(), {0, 1.65f, -0.05f});
+    // Jockey: crouched in the saddle, riding on the horse's back bone so it goes with every stride.
+    Transform* saddle = horseBones[static_cast<size_t>(RacerRig::BoneIndex(RacerRig::Body::Horse, RacerRig::kSaddleBone))];
+    GameObject* jockey = Child("Jockey", saddle, RacerRig::JockeyMount());
     auto* jockeyAnim = jockey->AddComponent<AvatarAnimation>();
-    jockeyAnim->anim = AddAnimator(jockey);
-    avatar->smrJockeyBody = Part("Body", &jockey->transform(), {0, 0.35f, 0.1f}, Mesh("torso", [] { return engine::CreateBox({0.42f, 0.55f, 0.3f}); }),
-                                 Mat("JockeySkin", Color(0.93f, 0.76f, 0.62f)));
-    avatar->smrJockeyBody->transform().SetLocalRotation(engine::QuaternionEuler({25, 0, 0}));
-    avatar->smrJockeyCloths = Part("Cloths", &jockey->transform(), {0, 0.36f, 0.1f},
-                                   Mesh("silks", [] { return engine::CreateBox({0.46f, 0.5f, 0.34f}); }), Mat(p + "Silk", look.silk));
-    avatar->smrJockeyCloths->transform().SetLocalRotation(engine::QuaternionEuler({25, 0, 0}));
-    avatar->smrJockeyEye = Part("Eyes", &jockey->transform(), {0, 0.8f, 0.38f}, Mesh("jeyes", [] { return engine::CreateBox({0.2f, 0.04f, 0.04f}); }),
-                                Mat("RacerEye", Color(0.05f, 0.05f, 0.05f)));
-    avatar->smrJockeyHair = Part("Hair", &jockey->transform(), {0, 0.78f - look.hairLength * 0.5f, 0.18f},
-                                 Mesh("hair" + std::to_string(look.hairLength),
-                                      [h = look.hairLength] { return engine::CreateBox({0.3f, 0.12f + h, 0.22f}); }),
-                                 Mat(p + "Hair", Color(0.2f, 0.13f, 0.08f)));
-    avatar->smrJockeyHat = Part("Hat", &jockey->transform(), {0, 0.92f, 0.28f},
-                                Mesh("cap", [] { return engine::CreateSphere(0.17f, 10, 6); }), Mat(p + "Cap", look.cap));
-    avatar->smrJockeyShoes = Part("Shoes", &jockey->transform(), {0, -0.2f, 0.15f},
-                                  Mesh("boots", [] { return engine::CreateBox({0.95f, 0.14f, 0.25f}); }), Mat("JockeyBoots", Color(0.1f, 0.08f, 0.07f)));
-    Part("Head", &jockey->transform(), {0, 0.78f, 0.3f}, Mesh("jhead", [] { return engine::CreateSphere(0.15f, 10, 6); }),
-         Mat("JockeySkin", Color(0.93f, 0.76f, 0.62f)));
+    const std::vector<Transform*> jockeyBones = RacerRig::BuildSkeleton(RacerRig::Body::Jockey, jockey->transform());
+    Transform& jockeyT = jockey->transform();
+    avatar->smrJockeyBody = RigPart("Body", &jockeyT, Part::JockeyBody, jockeyBones, Mat("JockeySkin", Color(0.93f, 0.76f, 0.62f)));
+    avatar->smrJockeyCloths = RigPart("Cloths", &jockeyT, Part::JockeyCloths, jockeyBones, Mat(p + "Silk", look.silk));
+    avatar->smrJockeyEye = RigPart("Eyes", &jockeyT, Part::JockeyEye, jockeyBones, Mat("RacerEye", Color(0.05f, 0.05f, 0.05f)));
+    avatar->smrJockeyHair =
+        RigPart("Hair", &jockeyT, Part::JockeyHair, jockeyBones, Mat(p + "Hair", Color(0.2f, 0.13f, 0.08f)), look.hairLength);
+    avatar->smrJockeyHat = RigPart("Hat", &jockeyT, Part::JockeyHat, jockeyBones, Mat(p + "Cap", look.cap));
+    avatar->smrJockeyShoes = RigPart("Shoes", &jockeyT, Part::JockeyShoes, jockeyBones, Mat("JockeyBoots", Color(0.1f, 0.08f, 0.07f)));
+    jockeyAnim->anim = AddAnimator(jockey, RacerRig::Body::Jockey);
     animRoot->items = {horseAnim, jockeyAnim};
 
     GameObject* look_at = Child("CameraLookAt", &root->transform(), {0, 1.5f, 2.0f});
     avatar->cameraLookAt = look_at;
     GameObject* arrow = Child("Arrow", &root->transform(), {0, 3.3f, 0});
-    Part("Marker", &arrow->transform(), Vector3(0.0f), Mesh("arrow", [] { return engine::CreateBox({0.35f, 0.35f, 0.35f}); }),
-         Mat(p + "Cap", look.cap))
+    RigidPart("Marker", &arrow->transform(), Vector3(0.0f), Mesh("arrow", [] { return engine::CreateBox({0.35f, 0.35f, 0.35f}); }),
+              Mat(p + "Cap", look.cap))
         ->transform()
         .SetLocalRotation(engine::QuaternionEuler({45, 0, 45}));
     avatar->arrow = arrow;
@@ -345,10 +350,11 @@ engine::AnimationCurve JumpCurve() {
     return engine::AnimationCurve({{0.0f, 0.0f, 5.0f, 5.0f}, {0.45f, 1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, -3.5f, -3.5f}});
 }
 
-std::shared_ptr<const engine::AnimatorController> RacerAnimatorController() {
+std::shared_ptr<const engine::AnimatorController> RacerAnimatorController(RacerRig::Body body) {
     RacerAssets& a = Assets();
-    if (!a.controller) a.controller = BuildController();
-    return a.controller;
+    auto& controller = body == RacerRig::Body::Horse ? a.horseController : a.jockeyController;
+    if (!controller) controller = BuildController(body);
+    return controller;
 }
 
 std::vector<std::string> Paths() {

@@ -1,6 +1,7 @@
 // The racer templates under their resource paths ("avatar_old/player", "avatar/boy", ...): a horse and
-// jockey with the movement controller, the trigger collider, leg and hoof points, the speed and jump
-// curves, the animator controller both bodies share, and the body-part slots the looks are put on.
+// jockey rigged on their bones (RacerRig) with the movement controller, the trigger collider, the hoof
+// points, the speed and jump curves, the animator controllers of both bodies, and the skinned body parts
+// the looks are put on.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "platform/anim/AnimationCurve.h"
 #include "platform/anim/Animator.h"
+#include "racer/RacerRig.h"
 
 namespace engine {
 class ResourceStore;
@@ -38,8 +40,9 @@ inline constexpr float kJumpStateLength = 1.0f;
 std::vector<std::string> Paths();
 void RegisterRacerPrefabs(engine::ResourceStore& store);
 
-// The controller both bodies run (parameters, the jump state on layer 0, result, fall and stumble layers).
-std::shared_ptr<const engine::AnimatorController> RacerAnimatorController();
+// The controller a body runs: both bodies share its parameters, states and layers (the jump state on layer
+// 0, result, fall and stumble layers) and each poses its own bones with its own clips. Made once per engine.
+std::shared_ptr<const engine::AnimatorController> RacerAnimatorController(RacerRig::Body body = RacerRig::Body::Horse);
 
 // The tuning curves every template carries.
 engine::AnimationCurve AccelCurve();   // A: acceleration factor over the normalised speed

@@ -331,7 +331,8 @@ TEST_F(EntityTest, EveryRacerTemplateCarriesItsParts) {
             ASSERT_TRUE(*part);
             EXPECT_TRUE((*part)->sharedMesh && (*part)->sharedMaterial());
         }
-        EXPECT_EQ(a->smrHorseSeats.size(), 1u);
+        ASSERT_EQ(a->smrHorseSeats.size(), 2u) << "saddle and saddle cloth";
+        for (const auto& seat : a->smrHorseSeats) EXPECT_TRUE(seat && seat->sharedMesh && seat->sharedMaterial() == a->smrHorseSeats[0]->sharedMaterial());
         AvatarMoveBase& m = *a->MoveControl();
         EXPECT_TRUE(m.m_RotateJumpRoot && m.breakingEffect);
         EXPECT_FLOAT_EQ(m.readyDistance, RacerTemplates::kReadyDistance);

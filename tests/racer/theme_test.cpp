@@ -108,7 +108,7 @@ TEST_F(ThemeTest, PlayerSilksStandOutFromTheRivals) {
 TEST_F(ThemeTest, PlayerThemeLoadsTheTenMaterials) {
     AvatarScript* a = Racer(RacerTemplates::kPlayerPath);
     ASSERT_NE(a, nullptr);
-    ASSERT_EQ(a->smrHorseSeats.size(), 1u);
+    ASSERT_EQ(a->smrHorseSeats.size(), 2u) << "saddle and saddle cloth";
     a->SetJockeyTheme(0);
     a->SetHorseTheme(0);
     MaterialLibrary* lib = MaterialLibrary::Current();
@@ -118,7 +118,7 @@ TEST_F(ThemeTest, PlayerThemeLoadsTheTenMaterials) {
         EXPECT_EQ((a->*s.slot)->sharedMaterial(), lib->Find(MaterialName(s.pattern, 0)));
         EXPECT_EQ((a->*s.slot)->sharedMaterial()->name, MaterialName(s.pattern, 0));
     }
-    EXPECT_EQ(a->smrHorseSeats[0]->sharedMaterial()->name, "Horse_seat 0");
+    for (const auto& seat : a->smrHorseSeats) EXPECT_EQ(seat->sharedMaterial()->name, "Horse_seat 0");
     for (const auto& r : log.records) EXPECT_NE(r.level, engine::LogLevel::Error) << r.text;
 }
 

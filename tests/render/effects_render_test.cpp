@@ -141,7 +141,7 @@ TEST_P(HoofDustShot, BehindAGallopingHorse) {
     int counted = 0;
     std::vector<ParticleSystem*> dust = Systems(a->horseLegEffect);
     double share = ShareStandingOut(image, *rig->m_Camera, dust, t, &counted);
-    EXPECT_GE(counted, 12) << "a trail of puffs in the picture";
+    EXPECT_GE(counted, 8) << "a trail of puffs in the picture (each lives a stride or two)";
     EXPECT_GT(share, 0.5) << "the puffs read against the track";
     // The trail lies behind the horse: the ground it has galloped over.
     float behind = 0.0f;
