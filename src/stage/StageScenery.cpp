@@ -241,8 +241,8 @@ private:
             stand->transform().SetLocalRotation(engine::LookRotation(away, {0, 1, 0}));
             float halfWidth = 0.5f * static_cast<float>(kStandColumns - 1) * kStandSeat;
             Vector3 along = glm::cross(away, Vector3(0, 1, 0));
-            // The stand's origin is its front row's left end as the spectators see it.
-            stand->transform().SetLocalPosition(front + along * -halfWidth);
+            // The stand's origin is the end of its front row on the spectators' right; its seats run along its +x.
+            stand->transform().SetLocalPosition(front + along * halfWidth);
             Roof(front, away, along, halfWidth + 1.2f, static_cast<int>(k));
         }
     }

@@ -12,6 +12,7 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/app/Random.h"
+#include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshBuilder.h"
 #include "platform/render/MeshRenderer.h"
@@ -20,7 +21,10 @@
 #include "platform/tween/Ease.h"
 #include "platform/tween/Tween.h"
 #include "stage/StageTemplates.h"
+#include "stage/crowd/CrowdCheerTimer.h"
+#include "stage/crowd/CrowdCulling.h"
 #include "stage/crowd/CrowdManager.h"
+#include "stage/crowd/CrowdPeople.h"
 #include "stage/crowd/CrowdPerson.h"
 #include "stage/crowd/CrowdTemplates.h"
 #include "stage/crowd/SpawnManager.h"
@@ -86,6 +90,11 @@ protected:
         auto* manager = go->AddComponent<CrowdManager>();
         for (int i = 0; i < count; ++i) manager->people.push_back(MakePerson("Person" + std::to_string(i)));
         return manager;
+    }
+
+    int LogsAt(engine::LogLevel level) const {
+        return static_cast<int>(std::count_if(log.records.begin(), log.records.end(),
+                                              [&](const engine::LogRecord& r) { return r.level == level; }));
     }
 
     std::shared_ptr<engine::AnimatorController> controller = PersonController();
@@ -154,9 +163,11 @@ TEST_F(CrowdTest, EmptyCrowdReadsMinusOneAndSwellsHarmlessly) {
     EXPECT_FLOAT_EQ(manager->Excitement(), -1.0f);
     EXPECT_FLOAT_EQ(manager->ExpIdx(), -1.0f);
     manager->SetExcitement(1.0f);
+    manager->SetExpIdx(2.0f);
     manager->Crowd_Cheer();
     Simulate(1.0);
     EXPECT_FLOAT_EQ(manager->Excitement(), -1.0f);
+    EXPECT_FLOAT_EQ(manager->ExpIdx(), -1.0f);
 }
 
 TEST_F(CrowdTest, CrowdReadsTheFirstPersonAndWritesEveryone) {
@@ -474,41 +485,103 @@ TEST_F(SpawnTest, MissingTemplateSpawnsNothingAndComplainsOnce) {
     EXPECT_EQ(log.Count("Resources: missing template \"Test/NoSuchThing\""), 1);
 }
 
-TEST_F(SpawnTest, StandFillsEveryTierWithFigures) {
-    GameObject* env = GameObject::Create("Environment");
-    GameObject* stand = CrowdTemplates::BuildStand(*env, 3, 5, 0.9f);
-    ASSERT_NE(stand, nullptr);
-    EXPECT_EQ(stand->transform().parent(), &env->transform());
-    EXPECT_EQ(stand->layer(), StageTemplates::kSceneryLayer);
-    Step(2);
-    std::vector<StageAudienceItem*> figures = stand->GetComponentsInChildren<StageAudienceItem>(true);
-    ASSERT_EQ(figures.size(), 15u);
-    std::set<int> tiers;
-    MaterialPtr bodyMaterial;
-    for (StageAudienceItem* f : figures) {
-        Vector3 p = f->transform().position();
-        tiers.insert(static_cast<int>(std::lround(p.z / 0.9f)));
-        // Standing on the tier it belongs to: one rise per row back.
-        EXPECT_NEAR(p.y, (std::round(p.z / 0.9f) + 1.0f) * CrowdTemplates::kTierRise, 1e-4f);
-        ASSERT_TRUE(f->body);
-        if (!bodyMaterial) bodyMaterial = f->body->sharedMaterial();
-        EXPECT_EQ(f->body->sharedMaterial(), bodyMaterial) << "figures share one material";
-        // One material slot has to draw the whole figure, head included.
-        ASSERT_NE(f->body->sourceMesh(), nullptr);
-        EXPECT_EQ(f->body->sourceMesh()->subMeshCount(), 1);
-        EXPECT_FLOAT_EQ(bodyMaterial->GetFloat(engine::MaterialProperty::AnimLen),
-                        CrowdTemplates::kAudienceLoopSeconds);
-        MaterialPropertyBlock b;
-        f->body->GetPropertyBlock(b);
-        EXPECT_TRUE(b.HasFloat(engine::MaterialProperty::AnimStart));
-        // Exactly one hair style shows.
-        EXPECT_NE(f->hairMan->gameObject().activeSelf(), f->hairWoman->gameObject().activeSelf());
-        MaterialPropertyBlock h;
-        f->hairMan->GetPropertyBlock(h);
-        EXPECT_TRUE(h.HasColor(engine::MaterialProperty::Color));
+// Seat (i, r) of a stand with `spacing` between seats: its height on the tiers and its row from its depth.
+int RowOf(const Vector3& local, float spacing) { return static_cast<int>(std::lround(local.z / spacing)); }
+
+TEST_F(SpawnTest, StandSeatsPeopleInFrontAndFiguresBehind) {
+    struct Case {
+        int rows, columns;
+        int people, figures;
+    };
+    // Two rows of people at most, and never more people than the budget: the rest of the seats take figures.
+    const Case cases[] = {{3, 5, 10, 5}, {1, 4, 4, 0}, {5, 22, 44, 66}, {2, 40, CrowdTemplates::kMaxPeoplePerStand, 24}};
+    const float spacing = 0.9f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.columns));
+        log.Clear();
+        GameObject* env = GameObject::Create("Environment");
+        GameObject* stand = CrowdTemplates::BuildStand(*env, c.rows, c.columns, spacing);
+        ASSERT_NE(stand, nullptr);
+        EXPECT_EQ(stand->transform().parent(), &env->transform());
+        EXPECT_EQ(stand->layer(), StageTemplates::kSceneryLayer);
+        Step(2);
+        const engine::Matrix4 toStand = stand->transform().worldToLocalMatrix();
+        auto local = [&](const engine::Transform& t) { return Vector3(toStand * engine::Vector4(t.position(), 1.0f)); };
+
+        auto* crowd = stand->GetComponent<CrowdManager>();
+        ASSERT_NE(crowd, nullptr);
+        std::vector<CrowdPerson*> people = stand->GetComponentsInChildren<CrowdPerson>(true);
+        EXPECT_EQ(static_cast<int>(people.size()), c.people);
+        EXPECT_EQ(static_cast<int>(crowd->people.size()), c.people) << "the stand's manager runs all its people";
+        for (CrowdPerson* p : people) {
+            Vector3 at = local(p->transform());
+            int row = RowOf(at, spacing);
+            EXPECT_LT(row, CrowdTemplates::kPeopleRows) << "people sit in the front rows";
+            EXPECT_NEAR(at.y, static_cast<float>(row + 1) * CrowdTemplates::kTierRise, 1e-4f);
+            EXPECT_TRUE(p->anim && p->anim->controller());
+        }
+
+        std::vector<StageAudienceItem*> figures = stand->GetComponentsInChildren<StageAudienceItem>(true);
+        ASSERT_EQ(static_cast<int>(figures.size()), c.figures);
+        MaterialPtr bodyMaterial;
+        for (StageAudienceItem* f : figures) {
+            Vector3 p = local(f->transform());
+            // Standing on the tier it belongs to: one rise per row back.
+            EXPECT_NEAR(p.y, static_cast<float>(RowOf(p, spacing) + 1) * CrowdTemplates::kTierRise, 1e-4f);
+            ASSERT_TRUE(f->body);
+            if (!bodyMaterial) bodyMaterial = f->body->sharedMaterial();
+            EXPECT_EQ(f->body->sharedMaterial(), bodyMaterial) << "figures share one material";
+            // One material slot has to draw the whole figure, head included.
+            ASSERT_NE(f->body->sourceMesh(), nullptr);
+            EXPECT_EQ(f->body->sourceMesh()->subMeshCount(), 1);
+            EXPECT_FLOAT_EQ(bodyMaterial->GetFloat(engine::MaterialProperty::AnimLen),
+                            CrowdTemplates::kAudienceLoopSeconds);
+            MaterialPropertyBlock b;
+            f->body->GetPropertyBlock(b);
+            EXPECT_TRUE(b.HasFloat(engine::MaterialProperty::AnimStart));
+            // Exactly one hair style shows.
+            EXPECT_NE(f->hairMan->gameObject().activeSelf(), f->hairWoman->gameObject().activeSelf());
+            MaterialPropertyBlock h;
+            f->hairMan->GetPropertyBlock(h);
+            EXPECT_TRUE(h.HasColor(engine::MaterialProperty::Color));
+        }
+        EXPECT_EQ(c.people + c.figures, c.rows * c.columns) << "every seat taken";
+        for (const auto& r : log.records) EXPECT_NE(r.level, engine::LogLevel::Error) << r.text;
+        engine::Destroy(env);
+        Step();
     }
-    EXPECT_EQ(tiers, (std::set<int>{0, 1, 2}));
-    for (const auto& r : log.records) EXPECT_NE(r.level, engine::LogLevel::Error) << r.text;
+}
+
+TEST_F(SpawnTest, StandDressesItsPeopleFromItsOwnSets) {
+    GameObject* env = GameObject::Create("Environment");
+    GameObject* stand = CrowdTemplates::BuildStand(*env, 2, 20, 0.8f);
+    ASSERT_NE(stand, nullptr);
+    auto* crowd = stand->GetComponent<CrowdManager>();
+    ASSERT_NE(crowd, nullptr);
+    ASSERT_GE(crowd->matBoyBody.size(), 3u);
+    ASSERT_GE(crowd->matGirlBody.size(), 3u);
+    EXPECT_FALSE(crowd->matHairs.empty());
+    EXPECT_EQ(crowd->ctrlSitting, CrowdTemplates::SittingController());
+    EXPECT_EQ(crowd->ctrlStanding, CrowdTemplates::StandingController());
+    Step();
+    std::set<const engine::Material*> shirts;
+    int boys = 0, girls = 0;
+    for (auto& p : crowd->people) {
+        MaterialPtr body = p->meshRendererBody->sharedMaterial();
+        const auto& b = crowd->matBoyBody;
+        const auto& g = crowd->matGirlBody;
+        bool boy = std::find(b.begin(), b.end(), body) != b.end();
+        bool girl = std::find(g.begin(), g.end(), body) != g.end();
+        EXPECT_TRUE(boy || girl);
+        boys += boy ? 1 : 0;
+        girls += girl ? 1 : 0;
+        shirts.insert(body.get());
+        // The shirt is slot 0; the skin, trousers and shoes keep their own material in slot 1.
+        EXPECT_NE(p->meshRendererBody->GetSharedMaterial(1), body);
+    }
+    EXPECT_GT(boys, 0);
+    EXPECT_GT(girls, 0);
+    EXPECT_GE(shirts.size(), 6u) << "forty people in a handful of shirts would look like a uniform";
 }
 
 TEST_F(SpawnTest, EmptyStandIsNotBuilt) {
@@ -516,6 +589,334 @@ TEST_F(SpawnTest, EmptyStandIsNotBuilt) {
     EXPECT_EQ(CrowdTemplates::BuildStand(*env, 0, 4, 1.0f), nullptr);
     EXPECT_EQ(CrowdTemplates::BuildStand(*env, 2, 0, 1.0f), nullptr);
     EXPECT_EQ(env->transform().childCount(), 0);
+}
+
+// --- Animated people --------------------------------------------------------------------------------
+
+class PeopleTest : public CrowdTest {
+protected:
+    CrowdPerson* Build(bool sitting) {
+        CrowdPerson* p = CrowdTemplates::BuildPerson(nullptr, sitting, engine::Random::Presentation());
+        // Tests read poses at known times: everyone at the same tempo unless a test says otherwise.
+        p->SetSpeed(1.0f);
+        return p;
+    }
+    static engine::Transform* Bone(CrowdPerson* p, const char* name) { return p->anim->PosedBone(name); }
+    // Where a hand is: the far end of the forearm.
+    static Vector3 Hand(CrowdPerson* p, const char* forearm) { return Bone(p, forearm)->TransformPoint(Vector3(0.0f, -0.23f, 0.0f)); }
+    static std::string State(CrowdPerson* p, int layer = 0) {
+        return std::string(p->anim->GetCurrentAnimatorStateInfo(layer).name);
+    }
+};
+
+TEST_F(PeopleTest, ControllersRunAndStartInTheirPosture) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<const engine::AnimatorController> controller;
+        bool sitting;
+        const char* idle;
+    };
+    const Case cases[] = {{"sitting", CrowdTemplates::SittingController(), true, CrowdTemplates::kSitIdle},
+                          {"standing", CrowdTemplates::StandingController(), false, CrowdTemplates::kStandIdle}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.controller);
+        EXPECT_EQ(c.controller->Problem(), "");
+        for (const char* p : {CrowdPerson::kIsSitting, CrowdPerson::kSpeed, CrowdPerson::kExpIdx, CrowdPerson::kExcitement}) {
+            bool found = false;
+            for (const auto& param : c.controller->parameters) found = found || param.name == p;
+            EXPECT_TRUE(found) << p;
+        }
+        CrowdPerson* person = Build(c.sitting);
+        EXPECT_EQ(person->anim->controller(), c.controller.get());
+        EXPECT_EQ(person->IsSitting(), c.sitting);
+        EXPECT_EQ(State(person), c.idle);
+        // Every bone some clip keys is found below the animator.
+        for (int b = 0; b < CrowdTemplates::kPersonBoneCount; ++b)
+            EXPECT_NE(Bone(person, CrowdTemplates::PersonBoneName(b)), nullptr) << CrowdTemplates::PersonBoneName(b);
+    }
+    EXPECT_EQ(LogsAt(engine::LogLevel::Warning), 0);
+}
+
+TEST_F(PeopleTest, ExcitementLeadsToClapsAndCheersAndBack) {
+    struct Case {
+        const char* name;
+        bool sitting;
+        const char* idle;
+        const char* clap;
+    };
+    const Case cases[] = {{"sitting", true, CrowdTemplates::kSitIdle, CrowdTemplates::kSitClap},
+                          {"standing", false, CrowdTemplates::kStandIdle, CrowdTemplates::kStandClap}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CrowdPerson* p = Build(c.sitting);
+        Step();
+        EXPECT_EQ(State(p), c.idle);
+        p->SetExcitement(1.0f);
+        Step();
+        EXPECT_EQ(State(p), c.clap);
+        p->SetExcitement(2.0f);
+        Step();
+        EXPECT_EQ(State(p), CrowdTemplates::kCheer);
+        // A swell drops straight back to 0, but the cheer plays its round before the person settles.
+        p->SetExcitement(0.0f);
+        Step(10);
+        EXPECT_EQ(State(p), CrowdTemplates::kCheer);
+        Simulate(3.0);
+        EXPECT_EQ(State(p), c.idle);
+        // From a clap, too, the person settles into the posture it had.
+        p->SetExcitement(1.0f);
+        Step();
+        p->SetExcitement(0.0f);
+        Simulate(2.5);
+        EXPECT_EQ(State(p), c.idle);
+    }
+}
+
+TEST_F(PeopleTest, IsSittingMovesBetweenPostures) {
+    CrowdPerson* p = Build(false);
+    Step();
+    p->SetIsSitting(true);
+    Step();
+    EXPECT_EQ(State(p), CrowdTemplates::kSitIdle);
+    Simulate(0.5);
+    // Seated: the hips have dropped onto the bench.
+    EXPECT_LT(Bone(p, CrowdTemplates::kHips)->localPosition().y, CrowdTemplates::PersonBoneRest(0).y - 0.15f);
+    p->SetIsSitting(false);
+    Simulate(0.5);
+    EXPECT_EQ(State(p), CrowdTemplates::kStandIdle);
+    EXPECT_NEAR(Bone(p, CrowdTemplates::kHips)->localPosition().y, CrowdTemplates::PersonBoneRest(0).y, 0.05f);
+}
+
+TEST_F(PeopleTest, ClapsMeetInFrontAndCheersGoOverTheHead) {
+    for (bool sitting : {true, false}) {
+        SCOPED_TRACE(sitting ? "sitting" : "standing");
+        CrowdPerson* p = Build(sitting);
+        p->SetExpIdx(0.0f);
+        p->SetExcitement(1.0f);
+        Simulate(0.3);
+        float closest = 1e9f, widest = 0.0f;
+        for (int f = 0; f < 30; ++f) {
+            Step();
+            float d = glm::length(Hand(p, CrowdTemplates::kForeArmL) - Hand(p, CrowdTemplates::kForeArmR));
+            closest = std::min(closest, d);
+            widest = std::max(widest, d);
+            // The hands stay in front of the body.
+            Vector3 local = p->transform().InverseTransformPoint(Hand(p, CrowdTemplates::kForeArmL));
+            EXPECT_GT(local.z, 0.1f);
+        }
+        EXPECT_LT(closest, 0.12f) << "the hands meet";
+        EXPECT_GT(widest, closest + 0.06f) << "and part again";
+
+        p->SetExcitement(2.0f);
+        Simulate(0.5);
+        const float headTop = Bone(p, CrowdTemplates::kHead)->position().y + 0.2f;
+        EXPECT_GT(Hand(p, CrowdTemplates::kForeArmL).y, headTop);
+        EXPECT_GT(Hand(p, CrowdTemplates::kForeArmR).y, headTop);
+        engine::Destroy(&p->gameObject());
+        Step();
+    }
+}
+
+TEST_F(PeopleTest, GesturesFollowExpIdxAndCalmForASwell) {
+    struct Case {
+        float expIdx;
+        const char* gesture;
+    };
+    const Case cases[] = {{0.0f, CrowdTemplates::kCalm}, {1.0f, CrowdTemplates::kNod}, {2.0f, CrowdTemplates::kLook},
+                          {3.0f, CrowdTemplates::kWave}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gesture);
+        CrowdPerson* p = Build(true);
+        p->SetExpIdx(c.expIdx);
+        // At the end of a calm spell, so the next gesture is due.
+        p->anim->Play(CrowdTemplates::kCalm, 1, 0.99f);
+        Simulate(0.2);
+        EXPECT_EQ(State(p, 1), c.gesture);
+        p->SetExcitement(1.0f);
+        Step();
+        EXPECT_EQ(State(p, 1), CrowdTemplates::kCalm) << "claps and cheers need the whole body";
+        engine::Destroy(&p->gameObject());
+        Step();
+    }
+}
+
+TEST_F(PeopleTest, APersonIsCheapAndWellBound) {
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        CrowdPerson* p = Build(i % 2 == 0);
+        p->transform().SetPosition(Vector3(3.0f * static_cast<float>(i), 1.0f, -2.0f));
+        p->transform().SetLocalEulerAngles(Vector3(0.0f, 30.0f * static_cast<float>(i), 0.0f));
+        auto* body = dynamic_cast<engine::SkinnedMeshRenderer*>(p->meshRendererBody.get());
+        ASSERT_NE(body, nullptr);
+        ASSERT_TRUE(body->sharedMesh);
+        std::string error;
+        EXPECT_TRUE(body->sharedMesh->Validate(&error)) << error;
+        EXPECT_EQ(body->boneCount(), CrowdTemplates::kPersonBoneCount);
+        EXPECT_EQ(body->sharedMesh->subMeshCount(), 2) << "shirt and the rest";
+        // Exactly one hair shows, of the person's own kind.
+        const bool girl = p->gameObject().name() == "Girl";
+        int shown = 0;
+        size_t vertices = body->sharedMesh->vertexCount();
+        for (const auto* set : {&p->smrBoyHairs, &p->smrGirlHairs})
+            for (const auto& hair : *set) {
+                if (!hair->gameObject().activeSelf()) continue;
+                ++shown;
+                EXPECT_EQ(set == &p->smrGirlHairs, girl);
+                ASSERT_EQ(hair->boneCount(), 1);
+                EXPECT_EQ(hair->bones()[0], Bone(p, CrowdTemplates::kHead));
+                vertices += hair->sharedMesh->vertexCount();
+            }
+        EXPECT_EQ(shown, 1);
+        EXPECT_LT(vertices, 150u) << "a stand holds dozens of people";
+        // Before any pose, skinning puts every vertex where the mesh has it: the bind poses match the rig.
+        std::vector<Vector3> world;
+        body->SkinWorld(world, nullptr);
+        ASSERT_EQ(world.size(), body->sharedMesh->vertexCount());
+        for (size_t v = 0; v < world.size(); v += 7) {
+            Vector3 expected = body->transform().TransformPoint(body->sharedMesh->positions[v]);
+            EXPECT_LT(glm::length(world[v] - expected), 1e-4f);
+        }
+    }
+}
+
+TEST_F(PeopleTest, PosesChangeOverTimeAndNoTwoPeopleKeepStep) {
+    GameObject* env = GameObject::Create("Environment");
+    GameObject* stand = CrowdTemplates::BuildStand(*env, 2, 12, 0.8f);
+    ASSERT_NE(stand, nullptr);
+    // Idle only: no claps or cheers while the sways are sampled.
+    stand->GetComponent<CrowdCheerTimer>()->crowd = nullptr;
+    Step(2);
+    auto* crowd = stand->GetComponent<CrowdManager>();
+    ASSERT_EQ(crowd->people.size(), 24u);
+    auto spineOf = [&](size_t i) { return Bone(crowd->people[i].get(), CrowdTemplates::kSpine)->localRotation(); };
+    // Each person's spine, sampled every 0.25 s for 4 s.
+    const size_t n = crowd->people.size();
+    std::vector<std::vector<engine::Quaternion>> track(n);
+    for (int k = 0; k < 16; ++k) {
+        for (size_t i = 0; i < n; ++i) track[i].push_back(spineOf(i));
+        Simulate(0.25);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        float swing = 0.0f;
+        for (const auto& q : track[i]) swing = std::max(swing, engine::Angle(track[i][0], q));
+        EXPECT_GT(swing, 1.0f) << "person " << i << " sways";
+    }
+    // Same clips, own phase and tempo: two people in the same posture trace different sways, bar the odd pair
+    // whose draws happened to come out close.
+    int pairs = 0, inStep = 0;
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j) {
+            if (State(crowd->people[i].get()) != State(crowd->people[j].get())) continue;
+            ++pairs;
+            float apart = 0.0f;
+            for (size_t k = 0; k < track[i].size(); ++k) apart = std::max(apart, engine::Angle(track[i][k], track[j][k]));
+            inStep += apart < 0.5f ? 1 : 0;
+        }
+    ASSERT_GT(pairs, 20);
+    EXPECT_LE(inStep, pairs / 20);
+}
+
+TEST_F(PeopleTest, PersonTemplateStandsAlone) {
+    CrowdTemplates::RegisterCrowdPrefabs(engine.resources());
+    GameObject* go = engine.resources().Instantiate(CrowdTemplates::kPersonPath);
+    ASSERT_NE(go, nullptr);
+    auto* p = go->GetComponent<CrowdPerson>();
+    ASSERT_NE(p, nullptr);
+    Step();
+    EXPECT_FALSE(p->IsSitting());
+    EXPECT_EQ(State(p), CrowdTemplates::kStandIdle);
+    const auto& looks = CrowdTemplates::SharedPeopleLooks();
+    MaterialPtr body = p->meshRendererBody->sharedMaterial();
+    bool known = std::find(looks.boyBodies.begin(), looks.boyBodies.end(), body) != looks.boyBodies.end() ||
+                 std::find(looks.girlBodies.begin(), looks.girlBodies.end(), body) != looks.girlBodies.end();
+    EXPECT_TRUE(known) << "a person without a manager still wears a shirt";
+}
+
+// --- Cheers now and then -------------------------------------------------------------------------------
+
+TEST_F(PeopleTest, CheerTimerSwellsTheCrowdNowAndThen) {
+    struct Case {
+        const char* name;
+        float cheerChance;
+        const char* reached;
+        const char* never;  // null: no state is ruled out (a cheer swells through a clap on its way up)
+    };
+    const Case cases[] = {{"claps", 0.0f, CrowdTemplates::kStandClap, CrowdTemplates::kCheer},
+                          {"cheers", 1.0f, CrowdTemplates::kCheer, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* go = GameObject::Create("Stand");
+        auto* crowd = go->AddComponent<CrowdManager>();
+        for (int i = 0; i < 3; ++i) crowd->people.push_back(Build(false));
+        auto* timer = go->AddComponent<CrowdCheerTimer>();
+        timer->crowd = crowd;
+        timer->minWait = 1.0f;
+        timer->maxWait = 1.0f;
+        timer->cheerChance = c.cheerChance;
+        bool early = false, reached = false, never = true;
+        for (int f = 0; f < 150; ++f) {
+            Step();
+            const std::string s = State(crowd->people[0].get());
+            if (f < 50) early = early || s != CrowdTemplates::kStandIdle;
+            reached = reached || s == c.reached;
+            never = never && (!c.never || s != c.never);
+        }
+        EXPECT_FALSE(early) << "nothing before the first wait is over";
+        EXPECT_TRUE(reached);
+        EXPECT_TRUE(never);
+        engine::Destroy(go);
+        Step();
+    }
+}
+
+TEST_F(PeopleTest, CheerTimerWithoutACrowdDoesNothing) {
+    GameObject* go = GameObject::Create("Stand");
+    auto* timer = go->AddComponent<CrowdCheerTimer>();
+    timer->minWait = 0.1f;
+    timer->maxWait = 0.1f;
+    Simulate(1.0);
+    EXPECT_EQ(LogsAt(engine::LogLevel::Error), 0);
+    EXPECT_FALSE(engine::Tweens::IsTweening(go));
+}
+
+// --- Pausing stands nobody sees ------------------------------------------------------------------------
+
+TEST_F(PeopleTest, AStandOutOfSightPausesItsPeople) {
+    GameObject* env = GameObject::Create("Environment");
+    GameObject* stand = CrowdTemplates::BuildStand(*env, 2, 6, 0.8f);
+    ASSERT_NE(stand, nullptr);
+    auto* culling = stand->GetComponent<CrowdCulling>();
+    ASSERT_NE(culling, nullptr);
+    auto* crowd = stand->GetComponent<CrowdManager>();
+    auto running = [&] {
+        int n = 0;
+        for (auto& p : crowd->people) n += p->anim->isActiveAndEnabled() ? 1 : 0;
+        return n;
+    };
+    auto spine = [&] { return Bone(crowd->people[0].get(), CrowdTemplates::kSpine)->localRotation(); };
+    Step(2);
+    EXPECT_TRUE(culling->animating()) << "no camera at all: nothing to save, keep moving";
+    EXPECT_EQ(running(), 12);
+
+    // In front of the stand (its people look along its -z) but turned away from it.
+    GameObject* camGo = GameObject::Create("Main Camera");
+    camGo->transform().SetPosition(stand->transform().TransformPoint(Vector3(2.0f, 2.0f, -12.0f)));
+    camGo->transform().LookAt(stand->transform().TransformPoint(Vector3(2.0f, 2.0f, -40.0f)));
+    camGo->AddComponent<engine::Camera>();
+    Step();
+    EXPECT_FALSE(culling->animating());
+    EXPECT_EQ(running(), 0);
+    const engine::Quaternion frozen = spine();
+    Simulate(0.5);
+    EXPECT_LT(engine::Angle(frozen, spine()), 1e-3f) << "paused people hold still";
+
+    camGo->transform().LookAt(stand->transform().TransformPoint(Vector3(2.0f, 1.0f, 0.0f)));
+    Step();
+    EXPECT_TRUE(culling->animating());
+    EXPECT_EQ(running(), 12);
+    Simulate(0.6);
+    EXPECT_GT(engine::Angle(frozen, spine()), 0.3f) << "seen again, they move on";
 }
 
 }  // namespace
