@@ -10,6 +10,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "racer/AvatarSceneConfig.h"
+#include "racer/RaceCamera.h"
+#include "racer/StartLanes.h"
 #include "racer/AvatarScript.h"
 #include "racer/RaceState.h"
 #include "stage/StageItemControl.h"
@@ -76,18 +78,7 @@ void RaceSceneBootstrap::ShowStagePreview(GameMainControl& game) {
     if (!stage) return;
     context.currentStage = stage;
 
-    // Lanes as the roster sets them: the player alone on bonus stages and the tutorial, two rivals before
-    // stage 8, three after.
-    std::vector<float> rivals;
-    float playerLane = 0.0f;
-    if (record->playMode != PlayModeType::Jump_Player && index != 1) {
-        if (index < 8) {
-            rivals = {-2.5f, 2.5f};
-        } else {
-            playerLane = 1.2f;
-            rivals = {-3.6f, -1.2f, 3.6f};
-        }
-    }
+    const StartLanes lanes = StartLanes::For(*record, index);
     // Dust that suits the stage's ground, as the roster gives every racer at the tap to play.
     AvatarSceneConfig* effects = AvatarSceneConfig::Create(&transform());
     int theme = 0;  // the player's colours; each rival its own
@@ -104,16 +95,11 @@ void RaceSceneBootstrap::ShowStagePreview(GameMainControl& game) {
         racer->InitPosition();
         return racer;
     };
-    AvatarScript* player = spawn(kPreviewPlayer, playerLane, *game.ProfileData());
+    AvatarScript* player = spawn(kPreviewPlayer, lanes.player, *game.ProfileData());
     UserProfileData rivalProfile;
     rivalProfile.speedLevel = index;
-    for (float lane : rivals) spawn(kPreviewRival, lane, rivalProfile);
+    for (float lane : lanes.rivals) spawn(kPreviewRival, lane, rivalProfile);
     if (!player) return;
 
-    GameCameraFollow* rig = GameCameraFollow::Create(&transform());
-    engine::Ref<AvatarScript> followed(player);
-    rig->SetPlayer(&player->gameObject(), player->cameraLookAt.get(), [followed] {
-        return followed ? RaceCameraSpeed{followed->_speed_f(), followed->moveSpeedLimit().y} : RaceCameraSpeed{};
-    });
-    rig->UpdatePosition();
+    RaceCamera::Follow(*GameCameraFollow::Create(&transform()), *player);
 }

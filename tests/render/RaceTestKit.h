@@ -11,12 +11,14 @@
 #include "data/UserProfileData.h"
 #include "platform/json/JsonRecord.h"
 #include "racer/AvatarScript.h"
+#include "racer/RaceCamera.h"
 #include "racer/RaceState.h"
 #include "racer/RacerTemplates.h"
 #include "render/RenderTestKit.h"
 #include "stage/StageItemControl.h"
 #include "stage/StageRaceContext.h"
 #include "stage/StageTemplates.h"
+#include "stage/camera/GameCameraFollow.h"
 
 namespace rendertest {
 
@@ -54,6 +56,13 @@ protected:
         a->SetOffsetX(lane);
         a->InitPosition();
         return a;
+    }
+
+    // The race scene's camera rig on `racer`, snapped onto it.
+    GameCameraFollow* Rig(AvatarScript* racer) {
+        GameCameraFollow* rig = GameCameraFollow::Create();
+        RaceCamera::Follow(*rig, *racer);
+        return rig;
     }
 
     StageConfigFile catalogue;

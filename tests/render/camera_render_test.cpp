@@ -20,16 +20,6 @@ namespace {
 
 class CameraRenderTest : public rendertest::RaceFixture {
 protected:
-    GameCameraFollow* Rig(AvatarScript* player) {
-        GameCameraFollow* rig = GameCameraFollow::Create();
-        engine::Ref<AvatarScript> racer = player;
-        rig->SetPlayer(&player->gameObject(), player->cameraLookAt.get(), [racer] {
-            if (!racer) return RaceCameraSpeed{};
-            return RaceCameraSpeed{racer->_speed_f(), racer->moveSpeedLimit().y};
-        });
-        rig->UpdatePosition();
-        return rig;
-    }
 };
 
 TEST_F(CameraRenderTest, TheStartThroughTheRaceCamera) {

@@ -58,16 +58,6 @@ protected:
         config = AvatarSceneConfig::Create();
     }
 
-    GameCameraFollow* Rig(AvatarScript* player) {
-        GameCameraFollow* rig = GameCameraFollow::Create();
-        engine::Ref<AvatarScript> racer = player;
-        rig->SetPlayer(&player->gameObject(), player->cameraLookAt.get(), [racer] {
-            if (!racer) return RaceCameraSpeed{};
-            return RaceCameraSpeed{racer->_speed_f(), racer->moveSpeedLimit().y};
-        });
-        rig->UpdatePosition();
-        return rig;
-    }
 
     // The player on stage `index` with the stage's dust, started and placed `along` the track.
     AvatarScript* Racer(StageItemControl* s, float along) {

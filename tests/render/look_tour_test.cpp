@@ -14,6 +14,7 @@
 #include "racer/AvatarSceneConfig.h"
 #include "racer/MouseScript.h"
 #include "racer/RacerThemes.h"
+#include "racer/StartLanes.h"
 #include "render/RaceTestKit.h"
 #include "stage/StageParkArea.h"
 #include "stage/camera/GameCameraFollow.h"
@@ -30,20 +31,11 @@ protected:
         const StageItemConfigData* record = catalogue.GetStageItemData(index);
         ASSERT_TRUE(record);
         RaceState::Get().PlayMode = record->playMode;
-        std::vector<float> rivals;
-        float playerLane = 0.0f;
-        if (record->playMode != PlayModeType::Jump_Player && index != 1) {
-            if (index < 8) {
-                rivals = {-2.5f, 2.5f};
-            } else {
-                playerLane = 1.2f;
-                rivals = {-3.6f, -1.2f, 3.6f};
-            }
-        }
-        player = Racer("avatar_old/player", playerLane, RacerThemes::kPlayerTheme, 1);
+        const StartLanes lanes = StartLanes::For(*record, index);
+        player = Racer("avatar_old/player", lanes.player, RacerThemes::kPlayerTheme, 1);
         RaceState::Get().player = player;
         int theme = 1;
-        for (float lane : rivals) racers.push_back(Racer("avatar_old/bot", lane, theme++, index));
+        for (float lane : lanes.rivals) racers.push_back(Racer("avatar_old/bot", lane, theme++, index));
         racers.insert(racers.begin(), player);
     }
 
@@ -72,12 +64,7 @@ protected:
 
     // The race camera on the player, as the race scene mounts it, and the touch tracker looking through it.
     void Camera() {
-        rig = GameCameraFollow::Create();
-        engine::Ref<AvatarScript> followed(player);
-        rig->SetPlayer(&player->gameObject(), player->cameraLookAt.get(), [followed] {
-            return followed ? RaceCameraSpeed{followed->_speed_f(), followed->moveSpeedLimit().y} : RaceCameraSpeed{};
-        });
-        rig->UpdatePosition();
+        rig = Rig(player);
         cam = rig->m_Camera.get();
         engine::GameObject* ground = engine::GameObject::Create("TrackerGround");
         ground->SetLayer(kTrackerLayer);
