@@ -136,31 +136,40 @@ void main() {
 }
 )";
 
-// The sky: a triangle over the whole view at the far plane, so only pixels nothing was drawn on shade it.
-// Each takes the colour of its view ray's height above the horizon: the background colour at the horizon
-// (where the fog meets it), the sky colour straight up.
+// The sky: a grid of quads over the whole view at the far plane, drawn after the opaque scene so only the
+// pixels nothing covered take it. Each grid point takes the colour of its view ray's height above the
+// horizon, the background colour at the horizon (where the fog meets it) blending to the sky colour straight
+// up; pixels just interpolate, which keeps the pass as cheap as a flat fill. The grid starts a little below
+// the horizon: under it the ground always covers the view.
+constexpr int kSkyColumns = 4;
+constexpr int kSkyRows = 24;
+
 const char* kSkyVertex = R"(
-out vec2 v_ndc;
+uniform mat4 u_inverseViewProjection;
+uniform vec3 u_cameraPosition;
+uniform vec3 u_horizon;
+uniform vec3 u_zenith;
+uniform float u_bottom;
+out vec3 v_color;
+const ivec2 kGrid = ivec2(SKY_COLUMNS, SKY_ROWS);
 void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    v_ndc = p;
+    // Two triangles per cell, cells row by row.
+    int cell = gl_VertexID / 6;
+    int corner = gl_VertexID - cell * 6;
+    int cx = cell - (cell / kGrid.x) * kGrid.x + ((corner == 1 || corner == 2 || corner == 4) ? 1 : 0);
+    int cy = cell / kGrid.x + ((corner == 2 || corner == 4 || corner == 5) ? 1 : 0);
+    vec2 p = vec2(float(cx) / float(kGrid.x) * 2.0 - 1.0, mix(u_bottom, 1.0, float(cy) / float(kGrid.y)));
+    vec4 far = u_inverseViewProjection * vec4(p, 1.0, 1.0);
+    vec3 ray = normalize(far.xyz / far.w - u_cameraPosition);
+    v_color = mix(u_horizon, u_zenith, smoothstep(0.0, 0.55, ray.y));
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFragment = R"(
-in vec2 v_ndc;
+in vec3 v_color;
 out vec4 o_color;
-uniform mat4 u_inverseViewProjection;
-uniform vec3 u_cameraPosition;
-uniform vec3 u_horizon;
-uniform vec3 u_zenith;
-void main() {
-    vec4 far = u_inverseViewProjection * vec4(v_ndc, 1.0, 1.0);
-    vec3 ray = normalize(far.xyz / far.w - u_cameraPosition);
-    float k = smoothstep(0.0, 0.55, ray.y);
-    o_color = vec4(mix(u_horizon, u_zenith, k), 1.0);
-}
+void main() { o_color = vec4(v_color, 1.0); }
 )";
 
 struct Program {
@@ -254,7 +263,7 @@ struct GLRenderer::Impl {
     Program overlay;
     GLuint sky = 0;
     bool skyTried = false;
-    GLint skyInverse = -1, skyCamera = -1, skyHorizon = -1, skyZenith = -1;
+    GLint skyInverse = -1, skyCamera = -1, skyHorizon = -1, skyZenith = -1, skyBottom = -1;
     GLuint sceneVao = 0, sceneVbo = 0, sceneIbo = 0;
     GLuint overlayVao = 0, overlayVbo = 0;
     GLuint referenceVao = 0, referenceVbo = 0, referenceIbo = 0;
@@ -317,7 +326,9 @@ struct GLRenderer::Impl {
         if (skyTried) return sky != 0;
         skyTried = true;
         std::string error;
-        sky = Link(header, kSkyVertex, kSkyFragment, &error);
+        std::string defines = header + "#define SKY_COLUMNS " + std::to_string(kSkyColumns) + "\n#define SKY_ROWS " +
+                              std::to_string(kSkyRows) + "\n";
+        sky = Link(defines, kSkyVertex, kSkyFragment, &error);
         if (!sky) {
             Log::Error("renderer: " + error);
             return false;
@@ -326,6 +337,7 @@ struct GLRenderer::Impl {
         skyCamera = GetUniformLocation(sky, "u_cameraPosition");
         skyHorizon = GetUniformLocation(sky, "u_horizon");
         skyZenith = GetUniformLocation(sky, "u_zenith");
+        skyBottom = GetUniformLocation(sky, "u_bottom");
         return true;
     }
 
@@ -337,12 +349,21 @@ struct GLRenderer::Impl {
         Uniform3f(skyCamera, cam.position.x, cam.position.y, cam.position.z);
         SetColor3(skyHorizon, cam.background);
         SetColor3(skyZenith, zenith);
+        // Where the horizon crosses the middle of the view, in normalised device height, less a margin for
+        // a tilted camera; a camera looking straight down or up gets the whole view.
+        float bottom = -1.0f;
+        Vector3 level(cam.forward.x, 0.0f, cam.forward.z);
+        if (glm::length(level) > 1e-3f) {
+            Vector4 clip = cam.viewProjection * Vector4(cam.position + glm::normalize(level) * 1000.0f, 1.0f);
+            if (clip.w > 0.0f) bottom = std::clamp(clip.y / clip.w - 0.15f, -1.0f, 1.0f);
+        }
+        Uniform1f(skyBottom, bottom);
         Disable(GL_CULL_FACE);
         Disable(GL_BLEND);
         Enable(GL_DEPTH_TEST);
         DepthFunc(GL_LEQUAL);
         DepthMask(GL_FALSE);
-        DrawArrays(GL_TRIANGLES, 0, 3);
+        DrawArrays(GL_TRIANGLES, 0, 6 * kSkyColumns * kSkyRows);
     }
 
     Program* SceneProgram(unsigned variant) {
