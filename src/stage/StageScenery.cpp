@@ -65,23 +65,13 @@ Matrix4 At(const Vector3& p, float yawDeg = 0.0f, const Vector3& scale = Vector3
 // Geometry of one material merged into a single vertex-coloured mesh.
 class Batch {
 public:
-    void Add(const engine::Mesh& piece, const Matrix4& m, const Color& color) {
-        const uint32_t base = static_cast<uint32_t>(m_mesh->positions.size());
-        const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(m)));
-        for (size_t i = 0; i < piece.positions.size(); ++i) {
-            m_mesh->positions.push_back(Vector3(m * engine::Vector4(piece.positions[i], 1.0f)));
-            Vector3 n = i < piece.normals.size() ? piece.normals[i] : Vector3(0, 1, 0);
-            m_mesh->normals.push_back(engine::Normalized(normalMatrix * n));
-            m_mesh->colors.push_back(color);
-        }
-        for (uint32_t idx : piece.indices) m_mesh->indices.push_back(base + idx);
-    }
+    void Add(const engine::Mesh& piece, const Matrix4& m, const Color& color) { m_mesh->Append(piece, m, color); }
     bool empty() const { return m_mesh->indices.empty(); }
     // The merged mesh under `parent` with `material`; nothing when empty.
     void Emit(const char* name, engine::Transform& parent, int layer, engine::MaterialPtr material) {
         if (empty()) return;
         m_mesh->name = name;
-        m_mesh->RecalculateBounds();
+        m_mesh->submeshes.clear();  // one material for every piece
         m_mesh->MarkChanged();
         GameObject* go = GameObject::Create(name, &parent);
         go->SetLayer(layer);

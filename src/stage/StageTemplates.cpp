@@ -368,10 +368,8 @@ engine::MeshPtr ObstacleMesh(const ObstacleLayout& layout) {
     const char family = p[p.find('_') + 1];
     auto mesh = std::make_shared<engine::Mesh>();
     auto put = [&](const engine::MeshPtr& piece, const Vector3& at, const Vector3& size, const Color& c, const Vector3& euler = Vector3(0.0f)) {
-        engine::Mesh painted = *piece;
-        painted.colors.assign(painted.vertexCount(), c);
         engine::Matrix4 m = glm::translate(engine::Matrix4(1.0f), at) * glm::mat4_cast(engine::QuaternionEuler(euler));
-        mesh->Append(painted, glm::scale(m, size));
+        mesh->Append(*piece, glm::scale(m, size), c);
     };
     const auto box = engine::CreateBox(Vector3(1.0f));
     const float w = kBoxWidth, h = kBoxHeight, d = kBoxDepth;

@@ -154,6 +154,20 @@ TEST(Mesh, AppendMakesSubmeshesAndKeepsStreamsInStep) {
     EXPECT_EQ(m.GetSubMesh(7).indexCount, 0u);
 }
 
+TEST(Mesh, ATintedAppendMultipliesThePiecesColoursAndTheBoundsGrowWithEachPiece) {
+    engine::Mesh m;
+    m.Append(*engine::CreateBox(), engine::Matrix4(1.0f), engine::Color(0.5f, 1.0f, 0.25f));
+    auto half = engine::CreatePlane();
+    half->colors.assign(half->vertexCount(), engine::Color(0.5f, 0.5f, 0.5f, 1.0f));
+    m.Append(*half, glm::translate(engine::Matrix4(1.0f), Vector3(-4, 0, 0)), engine::Color(1.0f, 0.0f, 1.0f));
+    ASSERT_TRUE(m.Validate());
+    EXPECT_EQ(m.colors.front(), engine::Color(0.5f, 1.0f, 0.25f)) << "a piece without colours counts as white";
+    EXPECT_EQ(m.colors.back(), engine::Color(0.5f, 0.0f, 0.5f, 1.0f));
+    EXPECT_NEAR(m.bounds().min().x, -4.5f, 1e-5f);
+    EXPECT_NEAR(m.bounds().max().x, 0.5f, 1e-5f);
+    EXPECT_NEAR(m.bounds().max().y, 0.5f, 1e-5f);
+}
+
 TEST(Mesh, ValidateNamesWhatIsWrong) {
     struct Case {
         const char* name;

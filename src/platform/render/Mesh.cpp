@@ -24,7 +24,11 @@ SubMesh Mesh::GetSubMesh(int index) const {
     return submeshes[static_cast<size_t>(index)];
 }
 
-void Mesh::Append(const Mesh& other, const Matrix4& m) {
+void Mesh::Append(const Mesh& other, const Matrix4& m) { AppendTinted(other, m, nullptr); }
+
+void Mesh::Append(const Mesh& other, const Matrix4& m, const Color& tint) { AppendTinted(other, m, &tint); }
+
+void Mesh::AppendTinted(const Mesh& other, const Matrix4& m, const Color* tint) {
     if (submeshes.empty() && !indices.empty()) submeshes.push_back({0, static_cast<uint32_t>(indices.size())});
     const uint32_t base = static_cast<uint32_t>(positions.size());
     const size_t oldCount = positions.size();
@@ -44,12 +48,32 @@ void Mesh::Append(const Mesh& other, const Matrix4& m) {
     if (!other.normals.empty())
         for (size_t i = normalStart; i < normals.size(); ++i) normals[i] = Normalized(normalMatrix * normals[i]);
     fill(uvs, other.uvs, Vector2(0.0f));
-    fill(colors, other.colors, Color::White());
+    if (tint) {
+        // Tinted pieces always carry colours, so the mesh does from here on.
+        colors.resize(oldCount, Color::White());
+        for (size_t i = 0; i < other.positions.size(); ++i) {
+            Color c = i < other.colors.size() ? other.colors[i] : Color::White();
+            colors.push_back(Color(c.r * tint->r, c.g * tint->g, c.b * tint->b, c.a * tint->a));
+        }
+    } else {
+        fill(colors, other.colors, Color::White());
+    }
     fill(boneWeights, other.boneWeights, BoneWeight{});
     uint32_t start = static_cast<uint32_t>(indices.size());
     for (uint32_t i : other.indices) indices.push_back(base + i);
     submeshes.push_back({start, static_cast<uint32_t>(other.indices.size())});
-    RecalculateBounds();
+    // Grow the bounds by the new vertices only: a mesh built from many pieces would otherwise rescan
+    // everything appended before on every piece.
+    if (oldCount == 0) {
+        RecalculateBounds();
+    } else if (positions.size() > oldCount) {
+        Vector3 lo = m_bounds.center - m_bounds.extents(), hi = m_bounds.center + m_bounds.extents();
+        for (size_t i = oldCount; i < positions.size(); ++i) {
+            lo = glm::min(lo, positions[i]);
+            hi = glm::max(hi, positions[i]);
+        }
+        m_bounds = Bounds::FromMinMax(lo, hi);
+    }
     MarkChanged();
 }
 

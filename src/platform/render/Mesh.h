@@ -48,8 +48,12 @@ public:
     SubMesh GetSubMesh(int index) const;
     bool isSkinned() const { return !boneWeights.empty(); }
 
-    // Appends another mesh's geometry (moved by `m`) as a new submesh.
+    // Appends another mesh's geometry (moved by `m`) as a new submesh. The bounds grow by the new vertices
+    // (positions edited by hand need RecalculateBounds first).
     void Append(const Mesh& other, const Matrix4& m = Matrix4(1.0f));
+    // The same, its vertex colours (white where it has none) multiplied by `tint`: how pieces of one
+    // vertex-coloured mesh get their colours.
+    void Append(const Mesh& other, const Matrix4& m, const Color& tint);
     // Smooth normals from the triangles, area weighted.
     void RecalculateNormals();
     void RecalculateBounds();
@@ -63,6 +67,8 @@ public:
     bool Validate(std::string* error = nullptr) const;
 
 private:
+    void AppendTinted(const Mesh& other, const Matrix4& m, const Color* tint);
+
     Bounds m_bounds;
     uint64_t m_version = 1;
 };

@@ -73,19 +73,10 @@ int SkinnedMeshBuilder::BoneIndex(std::string_view name) const {
 }
 
 void SkinnedMeshBuilder::Append(const Mesh& piece, const Matrix4& pieceToMesh, const SkinSpan& skin, const Color& color) {
-    const uint32_t base = static_cast<uint32_t>(m_mesh.positions.size());
-    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(pieceToMesh)));
-    const bool hasNormals = piece.normals.size() == piece.positions.size();
-    const bool hasColors = piece.colors.size() == piece.positions.size();
-    for (size_t v = 0; v < piece.positions.size(); ++v) {
-        const Vector3 p = Vector3(pieceToMesh * Vector4(piece.positions[v], 1.0f));
-        m_mesh.positions.push_back(p);
-        m_mesh.normals.push_back(hasNormals ? Normalized(normalMatrix * piece.normals[v]) : Vector3(0.0f, 1.0f, 0.0f));
-        const Color c = hasColors ? piece.colors[v] : Color::White();
-        m_mesh.colors.push_back(Color(c.r * color.r, c.g * color.g, c.b * color.b, c.a * color.a));
-        m_mesh.boneWeights.push_back(skin.WeightAt(p));
-    }
-    for (uint32_t i : piece.indices) m_mesh.indices.push_back(base + i);
+    const size_t first = m_mesh.positions.size();
+    m_mesh.Append(piece, pieceToMesh, color);
+    m_mesh.boneWeights.resize(m_mesh.positions.size());
+    for (size_t v = first; v < m_mesh.positions.size(); ++v) m_mesh.boneWeights[v] = skin.WeightAt(m_mesh.positions[v]);
 }
 
 void SkinnedMeshBuilder::AddBox(const Vector3& size, const Matrix4& boxToMesh, const SkinSpan& skin, const Color& color) {
@@ -173,6 +164,7 @@ void SkinnedMeshBuilder::AddTube(const std::vector<TubeRing>& rings, const SkinS
 
 MeshPtr SkinnedMeshBuilder::Build() const {
     auto mesh = std::make_shared<Mesh>(m_mesh);
+    mesh->submeshes.clear();  // the pieces share the renderer's one material slot
     mesh->bindPoses = m_bindPoses;
     mesh->RecalculateBounds();
     mesh->MarkChanged();

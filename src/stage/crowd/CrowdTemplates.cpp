@@ -28,19 +28,13 @@ using engine::Color;
 using engine::Matrix4;
 using engine::Vector3;
 
-void Paint(engine::Mesh& mesh, const Color& color) { mesh.colors.assign(mesh.vertexCount(), color); }
-
 // Shirt and head in one mesh, so a figure costs one body draw on the shared material. The figures sit in
 // the back rows, far from any camera: few segments are plenty.
 engine::MeshPtr FigureBody(const Color& shirt, const Color& skin) {
     auto mesh = std::make_shared<engine::Mesh>();
     mesh->name = "AudienceBody";
-    engine::MeshPtr torso = engine::CreateCapsule(0.2f, 0.75f, 8, 2);
-    Paint(*torso, shirt);
-    mesh->Append(*torso, glm::translate(Matrix4(1.0f), Vector3(0.0f, 0.375f, 0.0f)));
-    engine::MeshPtr head = engine::CreateSphere(0.14f, 8, 5);
-    Paint(*head, skin);
-    mesh->Append(*head, glm::translate(Matrix4(1.0f), Vector3(0.0f, 0.88f, 0.0f)));
+    mesh->Append(*engine::CreateCapsule(0.2f, 0.75f, 8, 2), glm::translate(Matrix4(1.0f), Vector3(0.0f, 0.375f, 0.0f)), shirt);
+    mesh->Append(*engine::CreateSphere(0.14f, 8, 5), glm::translate(Matrix4(1.0f), Vector3(0.0f, 0.88f, 0.0f)), skin);
     // Appending keeps each part as its own submesh; one submesh lets the single body material draw both.
     mesh->submeshes.clear();
     mesh->RecalculateBounds();
@@ -111,9 +105,7 @@ constexpr float kBackWallRise = 1.6f;
 class Blocks {
 public:
     void Add(const Vector3& centre, const Vector3& size, const Color& color) {
-        engine::MeshPtr box = engine::CreateBox(size);
-        Paint(*box, color);
-        m_mesh->Append(*box, glm::translate(Matrix4(1.0f), centre));
+        m_mesh->Append(*engine::CreateBox(size), glm::translate(Matrix4(1.0f), centre), color);
     }
     engine::MeshPtr Done() {
         m_mesh->name = "StandStructure";
