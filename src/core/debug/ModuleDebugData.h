@@ -32,19 +32,20 @@ public:
     }
 };
 
-template <class TData, class TSettings>
-class ModuleDebugData : public ModuleDebugDataBase {
+// A data asset with its options record, found through TProvider on first use: what the module and the
+// editor-only debug assets have in common.
+template <class TBase, template <class> class TProvider, class TData, class TSettings>
+class DebugDataWithSettings : public TBase {
 public:
     TSettings settings{};
 
-    // The options of the module asset listed in the debug settings, or null while none is listed (each
-    // access then tries again, and logs that it could not).
+    // The options of the asset listed in the debug settings, or null while none is listed (each access
+    // then tries again, and logs that it could not).
     static TSettings* SettingsInstance() {
         State* state = engine::EngineLocal<State>();
         if (!state) return nullptr;
         if (!state->settingsInstance) {
-            if (TData* data = Singleton::SingletonUtil::Create<TData, ModuleDebugDataProvider<TData>>())
-                state->settingsInstance = &data->settings;
+            if (TData* data = Singleton::SingletonUtil::Create<TData, TProvider<TData>>()) state->settingsInstance = &data->settings;
         }
         return state->settingsInstance;
     }
@@ -60,26 +61,7 @@ private:
 };
 
 template <class TData, class TSettings>
-class EditorOnlyDebugData : public EditorOnlyDebugDataBase {
-public:
-    TSettings settings{};
+class ModuleDebugData : public DebugDataWithSettings<ModuleDebugDataBase, ModuleDebugDataProvider, TData, TSettings> {};
 
-    static TSettings* SettingsInstance() {
-        State* state = engine::EngineLocal<State>();
-        if (!state) return nullptr;
-        if (!state->settingsInstance) {
-            if (TData* data = Singleton::SingletonUtil::Create<TData, EditorOnlyDebugDataProvider<TData>>())
-                state->settingsInstance = &data->settings;
-        }
-        return state->settingsInstance;
-    }
-
-    engine::JsonResult ReadSettings(const nlohmann::json& json) override {
-        return engine::FromJsonValueOverwrite(json, settings);
-    }
-
-private:
-    struct State {
-        TSettings* settingsInstance = nullptr;
-    };
-};
+template <class TData, class TSettings>
+class EditorOnlyDebugData : public DebugDataWithSettings<EditorOnlyDebugDataBase, EditorOnlyDebugDataProvider, TData, TSettings> {};
