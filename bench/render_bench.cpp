@@ -26,6 +26,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/spline/Spline.h"
 #include "platform/window/GameWindow.h"
+#include "BenchWindow.h"
 
 namespace {
 
@@ -50,37 +51,11 @@ double ThreadCpuSeconds() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-struct RaceScene {
-    std::unique_ptr<engine::Engine> engine;
-    std::unique_ptr<engine::GameWindow> window;
-    std::string error;
-
+struct RaceScene : BenchWindow {
     RaceScene() {
-        engine::Log::SetStderrEnabled(false);
-        // Two rasteriser threads unless the caller chose otherwise.
-        setenv("LP_NUM_THREADS", "2", 0);
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        engine = std::make_unique<engine::Engine>();
-        engine->scenes().SetBuildList({engine::SceneDefinition{"bench", {}, {}}});
-        engine->scenes().LoadSceneNow(0);
-        engine::WindowSettings s;
-        s.hidden = true;
-        s.resizable = false;
-        s.vsync = false;
-        s.aspect = 0.0f;
-        window = engine::GameWindow::Open(s, &error);
-        if (!window) return;
-        window->Attach(*engine);
+        if (!Open()) return;
         Build();
-        // Let the dust get going.
-        window->renderer().SetDrawing(false);
-        engine->RunHeadlessFrames(60);
-        window->renderer().SetDrawing(true);
-    }
-    ~RaceScene() {
-        if (engine) engine->world().FreeAll();
-        window.reset();
-        engine.reset();
+        Settle(60);  // let the dust get going
     }
 
     static MaterialPtr Mat(const char* name, Color c, engine::ShaderKind kind = engine::ShaderKind::Lit) {

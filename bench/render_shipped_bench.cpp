@@ -23,6 +23,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/window/GameWindow.h"
+#include "BenchWindow.h"
 #include "racer/AvatarScript.h"
 #include "racer/RaceState.h"
 #include "racer/RacerTemplates.h"
@@ -38,40 +39,18 @@ std::string AssetRoot() {
     return here.substr(0, here.rfind("/bench/")) + "/assets";
 }
 
-struct ShippedRace {
-    std::unique_ptr<engine::Engine> engine;
-    std::unique_ptr<engine::GameWindow> window;
+struct ShippedRace : BenchWindow {
     StageConfigFile catalogue;
     std::shared_ptr<GameConfigData> config;
-    std::string error;
 
     ShippedRace() {
-        engine::Log::SetStderrEnabled(false);
-        setenv("LP_NUM_THREADS", "2", 0);
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        engine = std::make_unique<engine::Engine>();
-        engine->resources().SetAssetRoot(AssetRoot());
-        engine->scenes().SetBuildList({engine::SceneDefinition{"bench", {}, {}}});
-        engine->scenes().LoadSceneNow(0);
-        engine::WindowSettings s;
-        s.hidden = true;
-        s.resizable = false;
-        s.vsync = false;
-        s.aspect = 0.0f;
-        window = engine::GameWindow::Open(s, &error);
-        if (!window) return;
-        window->Attach(*engine);
+        if (!Open(AssetRoot())) return;
         engine::FontLibrary::Instance().Initialise("");
         Build();
-        window->renderer().SetDrawing(false);
-        engine->RunHeadlessFrames(30);
-        window->renderer().SetDrawing(true);
+        Settle(30);
     }
-    ~ShippedRace() {
-        if (engine) engine->world().FreeAll();
-        window.reset();
-        engine.reset();
-    }
+    // The scene goes before the catalogue and tuning its objects point at.
+    ~ShippedRace() { Close(); }
 
     void Build() {
         StageTemplates::RegisterStagePrefabs(engine->resources());
