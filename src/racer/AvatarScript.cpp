@@ -116,16 +116,10 @@ void AvatarScript::SwapLegEffects(const std::string& path) {
         engine::ParticleSystem* old = slot.get();
         if (!old) continue;
         engine::Transform& from = old->transform();
-        // A missing template is logged by the store; the hoof keeps its old dust rather than none.
-        engine::GameObject* copy = engine::Resources::Instantiate(path, from.parent());
-        if (!copy) continue;
-        auto* effect = copy->GetComponent<engine::ParticleSystem>();
-        if (!effect) {
-            engine::Log::Error(gameObject().name() + ": \"" + path + "\" holds no particle effect; the hoof keeps its dust");
-            engine::Destroy(copy);
-            continue;
-        }
-        copy->transform().SetPositionAndRotation(from.position(), from.rotation());
+        // The hoof keeps its old dust rather than none when the copy cannot be made.
+        engine::ParticleSystem* effect = CopyEffect(path, from.parent(), "the hoof keeps its dust");
+        if (!effect) continue;
+        effect->transform().SetPositionAndRotation(from.position(), from.rotation());
         DiscardEffect(*old);
         slot = effect;
     }
@@ -136,18 +130,24 @@ void AvatarScript::SwapBrakeEffect(const std::string& path) {
     if (!m) return;
     engine::ParticleSystem* old = m->breakingEffect.get();
     engine::Transform* parent = old ? old->transform().parent() : &m->transform();
-    engine::GameObject* copy = engine::Resources::Instantiate(path, parent);
-    if (!copy) return;
-    auto* effect = copy->GetComponent<engine::ParticleSystem>();
-    if (!effect) {
-        engine::Log::Error(gameObject().name() + ": \"" + path + "\" holds no particle effect; the brake keeps its dust");
-        engine::Destroy(copy);
-        return;
-    }
+    engine::ParticleSystem* effect = CopyEffect(path, parent, "the brake keeps its dust");
+    if (!effect) return;
     // A racer already sliding keeps its trail.
     if (old && old->isEmitting()) effect->Play();
     if (old) DiscardEffect(*old);
     m->breakingEffect = effect;
+}
+
+engine::ParticleSystem* AvatarScript::CopyEffect(const std::string& path, engine::Transform* parent, const char* fallback) {
+    // A missing template is logged by the store.
+    engine::GameObject* copy = engine::Resources::Instantiate(path, parent);
+    if (!copy) return nullptr;
+    auto* effect = copy->GetComponent<engine::ParticleSystem>();
+    if (!effect) {
+        engine::Log::Error(gameObject().name() + ": \"" + path + "\" holds no particle effect; " + fallback);
+        engine::Destroy(copy);
+    }
+    return effect;
 }
 
 void AvatarScript::DiscardEffect(engine::ParticleSystem& effect) {

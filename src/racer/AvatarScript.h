@@ -152,6 +152,8 @@ private:
     void PlayHoofDust(size_t index);
     void SwapLegEffects(const std::string& path);
     void SwapBrakeEffect(const std::string& path);
+    // A copy of the effect template at `path` under `parent`, or null (logged, saying what stays instead).
+    engine::ParticleSystem* CopyEffect(const std::string& path, engine::Transform* parent, const char* fallback);
     // Gets rid of a replaced effect without taking a hoof point or the racer's body along with it.
     void DiscardEffect(engine::ParticleSystem& effect);
     void UpdateMoveGuide();
