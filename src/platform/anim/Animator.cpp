@@ -349,7 +349,9 @@ void Animator::ApplyPose() {
     if (!m_controller) return;
     if (!m_bonesBound) BindBones();
     if (m_bones.empty()) return;
-    std::vector<BonePose> pose(m_bones.size());
+    // Kept between frames: posing runs for every animator every frame.
+    std::vector<BonePose>& pose = m_pose;
+    pose.assign(m_bones.size(), BonePose{});
     bool changed = m_posedStates.size() != m_layers.size();
     for (size_t li = 0; li < m_layers.size(); ++li) {
         const LayerRun& run = m_layers[li];

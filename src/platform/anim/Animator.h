@@ -184,6 +184,7 @@ private:
     std::vector<std::pair<const AnimationClip*, std::vector<int>>> m_trackBones;
     std::vector<int> m_posedStates;       // per layer, the state the pose last came from
     std::vector<BonePose> m_fadeFrom;     // per bone, where the current fade started
+    std::vector<BonePose> m_pose;         // per bone, this frame's pose before the fade
     float m_fadeLeft = 0.0f;
     std::vector<Value> m_values;
     std::vector<LayerRun> m_layers;
