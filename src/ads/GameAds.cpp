@@ -3,7 +3,6 @@
 #include "core/EngineLocal.h"
 #include "platform/app/Log.h"
 #include "platform/sdk/PublisherSdk.h"
-#include "ui/settings/GameSettingPopup.h"
 
 namespace {
 
@@ -12,6 +11,7 @@ struct AdsState {
     GameEvent<bool> readyEvent;
     GameAds::InterstitialsDisableDelegata interstitialsDisable;
     std::function<bool()> moveGuideQuery;
+    std::function<void()> afterAdAction;
     engine::PublisherSdk* wiredSdk = nullptr;
 };
 
@@ -42,8 +42,7 @@ namespace {
 
 // The SDK may have silenced the game while its ad played.
 void RestoreSettings() {
-    GameSettingPopup::UpdateSound();
-    GameSettingPopup::UpdateVibration();
+    if (const auto& action = State().afterAdAction) action();
 }
 
 }  // namespace
@@ -82,3 +81,4 @@ void GameAds::SetInShowAds(bool inShow) { State().inShowAds = inShow; }
 GameEvent<bool>& GameAds::ReadyEvent() { return State().readyEvent; }
 const GameAds::InterstitialsDisableDelegata& GameAds::GetInterstitialsDisable() { return State().interstitialsDisable; }
 void GameAds::SetMoveGuideQuery(std::function<bool()> query) { State().moveGuideQuery = std::move(query); }
+void GameAds::SetAfterAdAction(std::function<void()> action) { State().afterAdAction = std::move(action); }

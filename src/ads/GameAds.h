@@ -37,4 +37,8 @@ public:
     // race controller sits above this gateway, so it installs the question when it is made; without one
     // there is no race controller and nothing is vetoed.
     static void SetMoveGuideQuery(std::function<bool()> query);
+
+    // Run after every ad, once its result is known: the SDK may have silenced the game while the ad played,
+    // so the settings (a screen above this gateway) install how the player's switches are put back.
+    static void SetAfterAdAction(std::function<void()> action);
 };

@@ -42,6 +42,7 @@ protected:
         sdk = std::make_shared<LocalPublisherSdk>(settings);
         engine.SetService<engine::PublisherSdk>(sdk);
         GameAds::Init();
+        GameSettingPopup::Init();  // as the game state does: it puts the switches back after every ad
         sdk->SetUp();
         Simulate(2.1);
         return *sdk;

@@ -1,5 +1,6 @@
 #include "ui/settings/GameSettingPopup.h"
 
+#include "ads/GameAds.h"
 #include "core/EngineLocal.h"
 #include "platform/haptics/Haptics.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -39,6 +40,10 @@ void GameSettingPopup::Init() {
     s.vibrationEnable = engine::PlayerPrefs::GetInt(kVibrationKey, 0) == 0;
     UpdateSound();
     UpdateVibration();
+    GameAds::SetAfterAdAction([] {
+        UpdateSound();
+        UpdateVibration();
+    });
     engine::PublisherSdk& sdk = engine::PublisherSdk::Get();
     if (s.subscribedSdk != &sdk) {
         sdk.PauseAudioEvent.Add(&OnPauseAudio);
