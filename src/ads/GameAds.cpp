@@ -48,6 +48,8 @@ void RestoreSettings() {
 }  // namespace
 
 bool GameAds::ShowRewardedAds(const std::string& location, std::function<void(bool)> onResultAction) {
+    engine::Log::Event(engine::LogLevel::Info, "ad_requested", "rewarded ad requested: " + location,
+                       {{"kind", "rewarded"}, {"location", location}});
     State().inShowAds = true;
     engine::PublisherSdk& sdk = engine::PublisherSdk::Get();
     return sdk.ShowRewardedAd(location, [onResultAction = std::move(onResultAction)](bool success) {
@@ -66,6 +68,8 @@ bool GameAds::ShowInterstitials(const std::string& location, std::function<void(
         return false;
     }
     engine::Log::Error("GameAds ShowInterstitials - " + location);
+    engine::Log::Event(engine::LogLevel::Info, "ad_requested", "interstitial requested: " + location,
+                       {{"kind", "interstitial"}, {"location", location}});
     State().inShowAds = true;
     engine::PublisherSdk& sdk = engine::PublisherSdk::Get();
     return sdk.ShowInterstitial(location, [onContinueAction = std::move(onContinueAction)] {

@@ -1,5 +1,9 @@
 // gallop: command line, backends and start-up.
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -9,8 +13,10 @@
 #include "data/DataAsset.h"
 #include "data/ShippedAssets.h"
 #include "data/StageConfigFile.h"
+#include "game/GameAutopilot.h"
 #include "game/GameMainControl.h"
 #include "game/GameScenes.h"
+#include "game/GameSetup.h"
 #include "platform/app/Log.h"
 #include "platform/app/Paths.h"
 #include "platform/engine/Engine.h"
@@ -19,13 +25,10 @@
 #include "platform/render/Renderer.h"
 #include "platform/sdk/LocalPublisherSdk.h"
 #include "platform/window/GameWindow.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/GeneratedSprites.h"
 #include "platform/ui/UiInspector.h"
-#include "racer/RacerEffects.h"
-#include "racer/RacerTemplates.h"
+#include "platform/time/Time.h"
+#include "racer/RaceState.h"
 #include "stage/StageLayoutCheck.h"
-#include "stage/StageTemplates.h"
 
 namespace {
 
@@ -50,6 +53,13 @@ const char* kUsage =
     "  --input FILE           play a script of timed input actions (\"<seconds> down <x> <y>\", \"<seconds> up\",\n"
     "                         \"<seconds> back\")\n"
     "  --log-json             also write the log as one JSON object per line on stdout\n"
+    "  --until WHEN           with --headless: run until result (the result page opens), reload (the race\n"
+    "                         scene is left for the next race), frames:N or seconds:S of game time\n"
+    "  --autopilot MODE       play the player's racer and the screens: ideal, human or hold\n"
+    "  --races N              with --autopilot: play N races in a row, then exit\n"
+    "  --collect HOW          with --autopilot: collect with the plain button (plain) or the rewarded\n"
+    "                         multiplier (rv)\n"
+    "  --ui-dump FILE         write the UI tree as JSON to FILE when the run ends\n"
     "  --data-dir DIR         keep saves in DIR instead of the per-user preference folder\n"
     "  --assets DIR           read game data from DIR\n"
     "  --prefs-dump           print the saved key-value store as one JSON object and exit\n"
@@ -82,7 +92,43 @@ struct Options {
     std::string dataDir;
     std::string assetsDir;
     std::vector<std::pair<std::string, std::string>> sdkFlags;
+    // --until
+    enum class Until { None, Result, Reload, Frames, Seconds } until = Until::None;
+    double untilValue = 0.0;
+    std::string autopilot;  // empty: the finger
+    int races = 0;
+    bool collectRv = false;
+    std::string uiDump;
 };
+
+// Longest headless run that waits for a moment: an hour of game time.
+constexpr long long kMaxWaitFrames = 60LL * 60 * 60;
+
+bool ParseUntil(const char* text, Options& o) {
+    std::string t = text;
+    auto number = [&](const std::string& digits, double max) {
+        char* end = nullptr;
+        double v = std::strtod(digits.c_str(), &end);
+        if (digits.empty() || !end || *end != '\0' || !(v >= 0.0) || v > max) return false;
+        o.untilValue = v;
+        return true;
+    };
+    if (t == "result") {
+        o.until = Options::Until::Result;
+    } else if (t == "reload") {
+        o.until = Options::Until::Reload;
+    } else if (t.rfind("frames:", 0) == 0) {
+        o.until = Options::Until::Frames;
+        if (!number(t.substr(7), static_cast<double>(kMaxWaitFrames)) || o.untilValue != static_cast<long long>(o.untilValue))
+            return false;
+    } else if (t.rfind("seconds:", 0) == 0) {
+        o.until = Options::Until::Seconds;
+        if (!number(t.substr(8), 3600.0)) return false;
+    } else {
+        return false;
+    }
+    return true;
+}
 
 bool ParseNumber(const std::string& flag, const char* text, long long min, long long& out) {
     char* end = nullptr;
@@ -164,6 +210,39 @@ int Parse(int argc, char** argv, Options& o) {
             o.stage = static_cast<int>(n);
         } else if (a == "--log-json") {
             o.logJson = true;
+        } else if (a == "--until") {
+            if (!value(v)) return 2;
+            if (!ParseUntil(v, o)) {
+                std::fprintf(stderr, "gallop: --until needs result, reload, frames:N or seconds:S (S up to 3600), got '%s'\n", v);
+                return 2;
+            }
+        } else if (a == "--autopilot") {
+            if (!value(v)) return 2;
+            std::string mode = v;
+            if (mode != "ideal" && mode != "human" && mode != "hold") {
+                std::fprintf(stderr, "gallop: --autopilot needs ideal, human or hold, got '%s'\n", v);
+                return 2;
+            }
+            o.autopilot = mode;
+        } else if (a == "--races") {
+            long long n = 0;
+            if (!value(v) || !ParseNumber(a, v, 1, n)) return 2;
+            if (n > 100000) {
+                std::fprintf(stderr, "gallop: --races needs a number from 1 to 100000, got '%s'\n", v);
+                return 2;
+            }
+            o.races = static_cast<int>(n);
+        } else if (a == "--collect") {
+            if (!value(v)) return 2;
+            std::string how = v;
+            if (how != "plain" && how != "rv") {
+                std::fprintf(stderr, "gallop: --collect needs plain or rv, got '%s'\n", v);
+                return 2;
+            }
+            o.collectRv = how == "rv";
+        } else if (a == "--ui-dump") {
+            if (!value(v)) return 2;
+            o.uiDump = v;
         } else if (a == "--prefs-dump") {
             o.prefsDump = true;
         } else if (a == "--check-assets") {
@@ -191,7 +270,101 @@ int Parse(int argc, char** argv, Options& o) {
             return 2;
         }
     }
+    if ((o.races > 0 || o.collectRv) && o.autopilot.empty()) {
+        std::fprintf(stderr, "gallop: --races and --collect need --autopilot\n");
+        return 2;
+    }
     return -1;
+}
+
+
+// File time (100 ns since 1601-01-01 UTC) of the device clock at the engine's real time 0.
+int64_t DeviceFileTimeEpoch(double engineRealSeconds) {
+    using namespace std::chrono;
+    constexpr int64_t kUnixEpochAsFileTime = 116444736000000000LL;
+    const int64_t sinceUnix = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100;
+    return kUnixEpochAsFileTime + sinceUnix - static_cast<int64_t>(engineRealSeconds * 1e7);
+}
+
+bool WriteUiDump(const std::string& path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << engine::UiTreeJson().dump(2) << "\n";
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "gallop: cannot write the UI dump to '%s'\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Headless: frames of a fixed 1/60 s until the asked moment (or --frames, or 600 frames).
+int RunHeadless(engine::Engine& e, const Options& options, GameAutopilot* autopilot) {
+    bool resultSeen = false;
+    bool reloadSeen = false;
+    const int sink = engine::Log::AddSink([&](const engine::LogRecord& r) {
+        resultSeen |= r.event == "result_opened";
+        reloadSeen |= r.event == "scene_reload";
+    });
+    std::function<bool()> done;
+    long long maxFrames = options.frames >= 0 ? options.frames : 600;
+    switch (options.until) {
+        case Options::Until::Result: done = [&] { return resultSeen; }; break;
+        case Options::Until::Reload: done = [&] { return reloadSeen; }; break;
+        case Options::Until::Frames: maxFrames = static_cast<long long>(options.untilValue); break;
+        case Options::Until::Seconds: done = [&] { return e.time().time + 1e-9 >= options.untilValue; }; break;
+        case Options::Until::None: break;
+    }
+    if (autopilot && options.races > 0) {
+        done = [autopilot, races = options.races] { return autopilot->racesDone() >= races; };
+    }
+    if (done) maxFrames = options.frames >= 0 ? options.frames : kMaxWaitFrames;
+    bool reached = !done;
+    for (long long i = 0; i < maxFrames && !e.hasQuit(); ++i) {
+        e.Frame(engine::Engine::kHeadlessFrameTime);
+        if (done && done()) {
+            reached = true;
+            break;
+        }
+    }
+    engine::Log::RemoveSink(sink);
+    e.RequestQuit();
+    e.Frame(engine::Engine::kHeadlessFrameTime);
+    if (!GameMainControl::Instance().LoadError().empty()) return 1;  // a refused data asset: no game was run
+    if (!reached) {
+        std::fprintf(stderr, "gallop: the run ended before the moment it was waiting for\n");
+        return 1;
+    }
+    return 0;
+}
+
+int Run(engine::Engine& e, engine::GameWindow* window, const Options& options, GameAutopilot* autopilot) {
+    if (!options.screenshot.empty()) {
+        engine::ScreenshotPlan plan;
+        plan.path = options.screenshot;
+        plan.atSeconds = options.screenshotAt;
+        // The moment can also be the first time the game logs a named event.
+        bool eventSeen = false;
+        int sink = -1;
+        if (!options.screenshotEvent.empty()) {
+            sink = engine::Log::AddSink([&](const engine::LogRecord& r) { eventSeen |= r.event == options.screenshotEvent; });
+            plan.until = [&] { return eventSeen; };
+        }
+        std::string error;
+        bool ok = engine::RunToScreenshot(e, window->renderer(), plan, &error);
+        if (sink >= 0) engine::Log::RemoveSink(sink);
+        e.RequestQuit();
+        e.Frame(engine::Engine::kHeadlessFrameTime);
+        if (!ok) {
+            std::fprintf(stderr, "gallop: screenshot failed: %s\n", error.c_str());
+            return 1;
+        }
+        return GameMainControl::Instance().LoadError().empty() ? 0 : 1;
+    }
+    if (window) {
+        window->Run(e);
+        return GameMainControl::Instance().LoadError().empty() ? 0 : 1;
+    }
+    return RunHeadless(e, options, autopilot);
 }
 
 }  // namespace
@@ -256,13 +429,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gallop: %s\n", error.c_str());
         return 2;
     }
-    StageTemplates::RegisterStagePrefabs(e.resources());
-    RacerTemplates::RegisterRacerPrefabs(e.resources());
-    RacerEffects::RegisterEffectPrefabs(e.resources());
-    // Text needs its font even headless: layout measures with real glyph metrics.
-    engine::FontLibrary::Instance().Initialise("");
-    engine::RegisterGeneratedSprites();
-    engine::RegisterUiScriptVerbs();  // before the script is parsed: it adds "click <path>"
+    GameSetup::Install(e);
 
     std::unique_ptr<engine::ScriptedInput> script;
     if (!options.inputScript.empty()) {
@@ -302,40 +469,22 @@ int main(int argc, char** argv) {
         engine::InstallRenderer(e, std::make_shared<engine::NullRenderer>());
     }
 
-    RegisterGameScenes(e.scenes());
-    GameMainControl::Instance().SetOpeningStage(options.stage);
-    e.scenes().LoadSceneNow(kStartSceneIndex);
-
-    if (screenshot) {
-        engine::ScreenshotPlan plan;
-        plan.path = options.screenshot;
-        plan.atSeconds = options.screenshotAt;
-        // The moment can also be the first time the game logs a named event.
-        bool eventSeen = false;
-        int sink = -1;
-        if (!options.screenshotEvent.empty()) {
-            sink = engine::Log::AddSink([&](const engine::LogRecord& r) { eventSeen |= r.event == options.screenshotEvent; });
-            plan.until = [&] { return eventSeen; };
-        }
-        std::string error;
-        bool ok = engine::RunToScreenshot(e, window->renderer(), plan, &error);
-        if (sink >= 0) engine::Log::RemoveSink(sink);
-        e.RequestQuit();
-        e.Frame(engine::Engine::kHeadlessFrameTime);
-        if (!ok) {
-            std::fprintf(stderr, "gallop: screenshot failed: %s\n", error.c_str());
-            return 1;
-        }
-        return GameMainControl::Instance().LoadError().empty() ? 0 : 1;
+    std::unique_ptr<GameAutopilot> autopilot;
+    if (!options.autopilot.empty()) {
+        const RacerAutopilot::Mode mode = options.autopilot == "hold"    ? RacerAutopilot::Mode::Hold
+                                          : options.autopilot == "human" ? RacerAutopilot::Mode::Human
+                                                                         : RacerAutopilot::Mode::Ideal;
+        autopilot = std::make_unique<GameAutopilot>(e, mode, options.seed,
+                                                    options.collectRv ? GameAutopilot::Collect::Rewarded
+                                                                      : GameAutopilot::Collect::Plain);
     }
-    if (window) {
-        window->Run(e);
-        return GameMainControl::Instance().LoadError().empty() ? 0 : 1;
+    if (window && !screenshot) {
+        // A played game stamps its race records with the device clock; headless runs and pictures keep the
+        // fixed epoch, so a replayed race stamps the same times.
+        RaceState::Get().fileTimeEpoch = DeviceFileTimeEpoch(engine::Time::realtimeSinceStartup());
     }
-    long long frames = options.frames >= 0 ? options.frames : 600;
-    for (long long i = 0; i < frames && !e.hasQuit(); ++i) e.Frame(engine::Engine::kHeadlessFrameTime);
-    e.RequestQuit();
-    e.Frame(engine::Engine::kHeadlessFrameTime);
-    // A refused data asset was logged with its file, field and value; the run cannot have been a game.
-    return GameMainControl::Instance().LoadError().empty() ? 0 : 1;
+    GameSetup::Launch(e, options.stage);
+    const int exitCode = Run(e, window.get(), options, autopilot.get());
+    if (!options.uiDump.empty() && !WriteUiDump(options.uiDump)) return 1;
+    return exitCode;
 }

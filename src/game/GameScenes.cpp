@@ -7,16 +7,18 @@
 #include "data/GameConfigData.h"
 #include "data/StageConfigFile.h"
 #include "data/UserProfileData.h"
+#include "platform/app/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/GameObject.h"
+#include "game/GameManager.h"
+#include "game/GameUIControl.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
 #include "racer/AvatarSceneConfig.h"
-#include "racer/RaceCamera.h"
-#include "racer/StartLanes.h"
-#include "racer/AvatarScript.h"
-#include "racer/RaceState.h"
-#include "stage/StageItemControl.h"
-#include "stage/StageRaceContext.h"
+#include "racer/MouseScript.h"
 #include "stage/camera/GameCameraFollow.h"
+#include "ui/GameGuideUI.h"
+#include "ui/result/UIGoldBar.h"
 
 namespace {
 
@@ -30,7 +32,42 @@ void BuildStartScene() {
 
 void BuildRaceScene() {
     engine::GameObject* root = engine::GameObject::Create("RaceScene");
-    root->AddComponent<RaceSceneBootstrap>();
+    engine::Transform* parent = &root->transform();
+
+    GameCameraFollow* rig = GameCameraFollow::Create(parent);
+    engine::GameObject* touch = engine::GameObject::Create("MouseScript", parent);
+    auto* mouse = touch->AddComponent<MouseScript>();
+    mouse->cam = rig->m_Camera;
+    engine::GameObject* players = engine::GameObject::Create("PlayerRoot", parent);
+    AvatarSceneConfig* effects = AvatarSceneConfig::Create(parent);
+
+    // Screens: pages at the back, the gold counter over them, popups and tips in front.
+    engine::GameObject* canvas = engine::GameObject::Create("Canvas");
+    canvas->AddComponent<engine::RectTransform>();
+    canvas->AddComponent<engine::Canvas>();
+    auto layer = [&](const char* name) {
+        engine::RectTransform* rect = engine::CreateUIRect(name, &canvas->transform());
+        rect->Stretch();
+        return rect;
+    };
+    engine::RectTransform* pageRoot = layer("PageRoot");
+    engine::RectTransform* goldRoot = layer("GoldBarRoot");
+    engine::RectTransform* popupRoot = layer("PopupRoot");
+    GameGuideUI::Create(&canvas->transform());
+
+    engine::GameObject* control = engine::GameObject::Create("GameControl", parent);
+    auto* ui = control->AddComponent<GameUIControl>();
+    ui->m_PageRoot = pageRoot;
+    ui->m_PopupRoot = popupRoot;
+    ui->m_GoldBarRoot = goldRoot;
+    auto* race = control->AddComponent<GameManager>();
+    race->gameCam = rig->m_Camera;
+    race->m_CameraFollow = rig;
+    race->avatarConfig = effects;
+    race->playerRoot = players;
+    race->UIControl = ui;
+    race->playerDriver = mouse;
+    ui->m_GoldBar = UIGoldBar::Create(goldRoot, *race, true);
 }
 
 void BuildLoadingScene() {
@@ -51,55 +88,9 @@ void RegisterGameScenes(engine::SceneSystem& scenes) {
         engine::SceneDefinition{kRaceSceneName, BuildRaceScene, racePreload},
         engine::SceneDefinition{kLoadingSceneName, BuildLoadingScene, {}},
     });
+    scenes.sceneLoaded.push_back([](const engine::Scene& scene) {
+        engine::Log::Event(engine::LogLevel::Info, "scene_activated", "scene " + scene.name + " activated",
+                           {{"scene", scene.name}});
+    });
 }
 
-void RaceSceneBootstrap::Awake() { GameMainControl::Instance().Init(); }
-void RaceSceneBootstrap::Start() {
-    GameMainControl& game = GameMainControl::Instance();
-    game.Init();
-    ShowStagePreview(game);
-}
-
-// Until the race controller runs the race here, the scene shows the stage the game opens on, with the
-// player and the rivals on their start lanes, through the race camera.
-void RaceSceneBootstrap::ShowStagePreview(GameMainControl& game) {
-    const StageConfigFile* catalogue = game.StageConfig();
-    if (!catalogue || !game.ConfigData() || !game.ProfileData()) return;
-    const int index = game.SceneData.stageIndex;
-    const StageItemConfigData* record = catalogue->GetStageItemData(index);
-    engine::ResourceStore& res = engine::Engine::Current().resources();
-    if (!record || !res.HasPrefab(record->GetStagePointPath()) || !res.HasPrefab(kPreviewPlayer)) return;
-
-    StageRaceContext& context = StageRaceContext::Get();
-    context.catalogue = catalogue;
-    context.obstacleOffset = game.ConfigData()->ObstacleOffset;
-    RaceState::Get().config = game.ConfigData();
-    StageItemControl* stage = StageItemControl::Create(record, index, &transform());
-    if (!stage) return;
-    context.currentStage = stage;
-
-    const StartLanes lanes = StartLanes::For(*record, index);
-    // Dust that suits the stage's ground, as the roster gives every racer at the tap to play.
-    AvatarSceneConfig* effects = AvatarSceneConfig::Create(&transform());
-    int theme = 0;  // the player's colours; each rival its own
-    auto spawn = [&](const char* path, float lane, const UserProfileData& profile) -> AvatarScript* {
-        engine::GameObject* go = res.Instantiate(path, &transform());
-        auto* racer = go ? go->GetComponent<AvatarScript>() : nullptr;
-        if (!racer) return nullptr;
-        racer->SetJockeyTheme(theme);
-        racer->SetHorseTheme(theme);
-        ++theme;
-        racer->SetProfileData(&profile);
-        racer->SetSceneConfig(effects, stage);
-        racer->SetOffsetX(lane);
-        racer->InitPosition();
-        return racer;
-    };
-    AvatarScript* player = spawn(kPreviewPlayer, lanes.player, *game.ProfileData());
-    UserProfileData rivalProfile;
-    rivalProfile.speedLevel = index;
-    for (float lane : lanes.rivals) spawn(kPreviewRival, lane, rivalProfile);
-    if (!player) return;
-
-    RaceCamera::Follow(*GameCameraFollow::Create(&transform()), *player);
-}

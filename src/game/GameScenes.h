@@ -19,19 +19,3 @@ inline constexpr float kLoadingBarSpeed = 3.0f;
 
 // Sets the build list of the engine's scenes (start, race, "loading").
 void RegisterGameScenes(engine::SceneSystem& scenes);
-
-// The race scene's object until the race controller takes its place: it initialises the game state at its
-// creation and again before its first frame, as the race controller does.
-class GameMainControl;
-
-class RaceSceneBootstrap : public engine::Component {
-public:
-    static constexpr const char* kPreviewPlayer = "avatar_old/player";
-    static constexpr const char* kPreviewRival = "avatar_old/bot";
-
-    void Awake() override;
-    void Start() override;
-
-private:
-    void ShowStagePreview(GameMainControl& game);
-};

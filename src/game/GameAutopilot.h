@@ -1,0 +1,53 @@
+// Plays the game as a person would, for tests, tools and demos: rides the player's racer through the racer
+// autopilot, taps the start area, presses OK on popups, closes a rewarded ad once it has paid, and collects
+// on the result page (with the plain button, or the rewarded multiplier). Screens are pressed through real
+// pointer events, so every press goes the way a finger's would.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/scene/Object.h"
+#include "racer/RacerAutopilot.h"
+
+namespace engine {
+class Engine;
+}
+
+class GameManager;
+
+class GameAutopilot {
+public:
+    enum class Collect { Plain, Rewarded };
+
+    // A press every so often at most, so a page that is still fading in is pressed again once it takes input.
+    static constexpr double kPressIntervalSeconds = 0.35;
+
+    GameAutopilot(engine::Engine& engine, RacerAutopilot::Mode mode, uint64_t seed, Collect collect);
+    ~GameAutopilot();
+    GameAutopilot(const GameAutopilot&) = delete;
+    GameAutopilot& operator=(const GameAutopilot&) = delete;
+
+    // Races whose scene has been left for the next one.
+    int racesDone() const { return m_RacesDone; }
+    // The UI paths pressed so far, in order (for tests).
+    const std::vector<std::string>& presses() const { return m_Presses; }
+
+    // Which buttons the autopilot presses, first match wins; exposed for the tests of the screens' names.
+    static std::vector<std::string> PressOrder(Collect collect);
+
+private:
+    void Frame();
+    bool Press(const std::string& path);
+
+    engine::Engine& m_Engine;
+    RacerAutopilot m_Racer;
+    Collect m_Collect;
+    engine::Ref<GameManager> m_Race;
+    int m_System = -1;
+    int m_LogSink = -1;
+    int m_RacesDone = 0;
+    double m_NextPress = 0.0;
+    std::vector<std::string> m_Presses;
+};

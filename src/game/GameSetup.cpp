@@ -1,0 +1,38 @@
+#include "game/GameSetup.h"
+
+#include "game/GameMainControl.h"
+#include "game/GameScenes.h"
+#include "platform/engine/Engine.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/GeneratedSprites.h"
+#include "platform/ui/UiInspector.h"
+#include "racer/RacerEffects.h"
+#include "racer/RacerTemplates.h"
+#include "stage/StageTemplates.h"
+#include "ui/GameSprites.h"
+#include "ui/play/PlayAndResultPrefabs.h"
+#include "ui/start/StartPagePrefabs.h"
+
+namespace GameSetup {
+
+void Install(engine::Engine& engine) {
+    engine::ResourceStore& res = engine.resources();
+    StageTemplates::RegisterStagePrefabs(res);
+    RacerTemplates::RegisterRacerPrefabs(res);
+    RacerEffects::RegisterEffectPrefabs(res);
+    RegisterStartPagePrefabs(res);
+    RegisterPlayAndResultPrefabs(res);
+    // Text needs its font even headless: layout measures with real glyph metrics.
+    engine::FontLibrary::Instance().Initialise("");
+    engine::RegisterGeneratedSprites();
+    RegisterGameSprites();
+    engine::RegisterUiScriptVerbs();  // before a script is parsed: it adds "click <path>"
+    RegisterGameScenes(engine.scenes());
+}
+
+void Launch(engine::Engine& engine, int openingStage) {
+    GameMainControl::Instance().SetOpeningStage(openingStage);
+    engine.scenes().LoadSceneNow(kStartSceneIndex);
+}
+
+}  // namespace GameSetup

@@ -1,0 +1,233 @@
+// The race controller in its real race scene: the roster and its lanes, stage picks, the tips of new stages,
+// the unlock progress, the finish ranking and the rules for leaving a race.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "data/StageConfigFile.h"
+#include "data/UserProfileData.h"
+#include "game/GameTestKit.h"
+#include "game/GameUIControl.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/scene/GameObject.h"
+#include "racer/AvatarMoveBase.h"
+#include "racer/AvatarScript.h"
+#include "stage/StageItemControl.h"
+
+namespace {
+
+using gametest::GameOptions;
+using gametest::GameRun;
+using gametest::ProfileJson;
+
+// The race scene on a stage, waiting on its start page; nobody presses anything.
+class RaceScene : public ::testing::Test {
+protected:
+    void Open(int maxLevel, int stage = 0, int gold = 0, std::vector<std::pair<std::string, std::string>> ints = {}) {
+        GameOptions o;
+        o.autopilot = false;
+        o.profileJson = ProfileJson(maxLevel, gold);
+        o.stage = stage;
+        o.storeInts = std::move(ints);
+        run = std::make_unique<GameRun>(o);
+        ASSERT_NE(run->StepUntilEvent("stage_laid_out", 10.0), nullptr);
+        race = run->race();
+        ASSERT_NE(race, nullptr);
+    }
+    static float Lane(AvatarScript* a) { return a->MoveControl()->offset_X; }
+    static bool Shown(AvatarScript* a) { return a->gameObject().activeSelf(); }
+    std::vector<std::string> Tips() {
+        std::vector<std::string> out;
+        for (const engine::LogRecord* r : run->log().Events("tip_new_stage")) out.push_back(r->fields.value("text", ""));
+        return out;
+    }
+
+    std::unique_ptr<GameRun> run;
+    GameManager* race = nullptr;
+};
+
+struct LaneCase {
+    int stage;
+    float player;
+    bool rival1, rival2, rival3;
+    float lane1, lane3;
+};
+
+class Lanes : public RaceScene, public ::testing::WithParamInterface<LaneCase> {};
+
+TEST_P(Lanes, RivalsAndLanesFollowTheStage) {
+    const LaneCase& c = GetParam();
+    Open(c.stage);
+    ASSERT_EQ(race->avatars.size(), 4u);
+    EXPECT_FLOAT_EQ(Lane(race->avatars[0].get()), c.player);
+    EXPECT_EQ(Shown(race->avatars[1].get()), c.rival1);
+    EXPECT_EQ(Shown(race->avatars[2].get()), c.rival2);
+    EXPECT_EQ(Shown(race->avatars[3].get()), c.rival3);
+    if (c.rival1) EXPECT_FLOAT_EQ(Lane(race->avatars[1].get()), c.lane1);
+    if (c.rival3) EXPECT_FLOAT_EQ(Lane(race->avatars[3].get()), c.lane3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, Lanes,
+                         ::testing::Values(LaneCase{1, 0.0f, false, false, false, 0, 0},
+                                           LaneCase{2, 0.0f, true, false, true, -2.5f, 2.5f},
+                                           LaneCase{6, 0.0f, false, false, false, 0, 0},  // the player alone on a bonus jump stage
+                                           LaneCase{7, 0.0f, true, false, true, -2.5f, 2.5f},
+                                           LaneCase{8, 1.2f, true, true, true, -3.6f, 3.6f},
+                                           LaneCase{30, 1.2f, true, true, true, -3.6f, 3.6f}),
+                         [](const auto& info) { return "stage" + std::to_string(info.param.stage); });
+
+TEST_F(RaceScene, RivalsWearThreeDifferentThemesNeverThePlayers) {
+    Open(8);
+    std::set<std::string> jockeys, horses;
+    for (size_t i = 1; i < 4; ++i) {
+        AvatarScript* a = race->avatars[i].get();
+        ASSERT_TRUE(a->smrJockeyCloths && a->smrHorseBody);
+        jockeys.insert(a->smrJockeyCloths->sharedMaterial()->name);
+        horses.insert(a->smrHorseBody->sharedMaterial()->name);
+    }
+    EXPECT_EQ(jockeys.size(), 3u);
+    EXPECT_EQ(horses.size(), 3u);
+    AvatarScript* p = race->avatars[0].get();
+    EXPECT_EQ(jockeys.count(p->smrJockeyCloths->sharedMaterial()->name), 0u);
+    EXPECT_EQ(horses.count(p->smrHorseBody->sharedMaterial()->name), 0u);
+}
+
+TEST_F(RaceScene, PickingStagesOnTheMapRelaysTheRaceAndHidesOrShowsTheRivals) {
+    Open(9, 3);
+    StageItemControl* first = race->CurrentStage();
+    race->SelectStage(3);  // already laid out: nothing changes
+    EXPECT_EQ(race->CurrentStage(), first);
+    EXPECT_EQ(run->Count("stage_laid_out"), 1u);
+    race->SelectStage(1);
+    EXPECT_TRUE(race->InMoveGuide());
+    EXPECT_FALSE(Shown(race->avatars[1].get()));
+    EXPECT_FALSE(Shown(race->avatars[3].get()));
+    race->SelectStage(3);
+    EXPECT_FALSE(race->InMoveGuide());
+    EXPECT_TRUE(Shown(race->avatars[1].get()));
+    EXPECT_TRUE(Shown(race->avatars[3].get()));
+    EXPECT_FALSE(race->IsNewStage()) << "stage 3 is below the frontier 9";
+    EXPECT_EQ(GameMainControl::Instance().SceneData.stageIndex, 3);
+}
+
+TEST_F(RaceScene, TheFirstJumpTrainingAndTheThirdRivalEachAnnounceThemselvesOnce) {
+    Open(6);
+    EXPECT_EQ(Tips(), std::vector<std::string>{"跳跃训练"});
+    race->SelectStage(8);
+    race->SelectStage(12);  // the next new player-jump stage: a bonus stage now
+    race->SelectStage(8);   // the third rival's tip was shown already
+    EXPECT_EQ(Tips(), (std::vector<std::string>{"跳跃训练", "与3个对手比赛", "跳跃奖励关卡"}));
+}
+
+TEST_F(RaceScene, AnOlderStageShowsNoTips) {
+    Open(20, 6);
+    EXPECT_TRUE(Tips().empty());
+}
+
+TEST_F(RaceScene, ASecondJumpSceneLogsAnErrorAndLoadsOnce) {
+    Open(3);
+    race->JumpScene();
+    race->JumpScene();
+    EXPECT_EQ(run->log().Count(GameManager::kLogLoadWarning), 2);
+    EXPECT_EQ(run->log().Count(GameManager::kLogLoadError), 1);
+    EXPECT_EQ(run->Count("scene_reload"), 1u);
+}
+
+TEST_F(RaceScene, ASecondResetWhileTheInterstitialRunsDoesNothing) {
+    Open(7);
+    race->player->WinRecord.win = true;
+    race->OnReset();
+    race->OnReset();
+    run->Step(2);
+    size_t inter = 0;
+    for (const engine::LogRecord* r : run->log().Events("ad_requested"))
+        inter += r->fields.value("location", "") == "LevelEndInter";
+    EXPECT_EQ(inter, 1u);
+}
+
+TEST_F(RaceScene, AHiddenRivalGetsAProfileAndAReducedCapButNeverRuns) {
+    Open(7);
+    race->OnTapToPlay();
+    const engine::LogRecord* started = run->StepUntilEvent("race_started", 5.0);
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->fields.value("racers", 0), 3);
+    AvatarScript* hidden = race->avatars[2].get();
+    const float playerTop = race->player->moveSpeedLimit().y;
+    const float cap = hidden->moveSpeedLimit().y;
+    EXPECT_GE(cap, playerTop * GameManager::kRivalCapMin - 1e-3f);
+    EXPECT_LE(cap, playerTop * GameManager::kRivalCapMax + 1e-3f);
+    run->Step(60);
+    EXPECT_FLOAT_EQ(hidden->MoveControl()->MoveDistance(), 0.0f);
+    // Of the two running rivals, at least one is held below the player.
+    int held = 0;
+    for (size_t i : {1u, 3u}) held += race->avatars[i]->moveSpeedLimit().y < playerTop;
+    EXPECT_GE(held, 1);
+}
+
+struct UnlockCase {
+    const char* name;
+    bool isNew;
+    int stage;
+    std::vector<std::string> done;
+    size_t entries;
+    float from, to;
+    bool complete;
+};
+
+class UnlockList : public ::testing::TestWithParam<UnlockCase> {};
+
+TEST_P(UnlockList, WinningAStageAdvancesEveryOpenGroupThatHoldsIt) {
+    StageConfigFile catalogue;
+    StageUnlockConfigData a, b;
+    a.id = "a";
+    a.startLevel = 3;
+    a.endLevel = 6;
+    b.id = "b";
+    b.startLevel = 5;
+    b.endLevel = 5;
+    catalogue.stageUnlockConfigs = {a, b};
+    UserProfileData profile;
+    profile.unlockList = GetParam().done;
+    auto list = GameUIControl::GetUnlockList(catalogue, profile, GetParam().isNew, GetParam().stage);
+    ASSERT_EQ(list.size(), GetParam().entries);
+    if (list.empty()) return;
+    EXPECT_FLOAT_EQ(list[0].fromProgress, GetParam().from);
+    EXPECT_FLOAT_EQ(list[0].toProgress, GetParam().to);
+    EXPECT_EQ(list.back().isComplete, GetParam().complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnlockList,
+    ::testing::Values(UnlockCase{"first_stage_of_a_group", true, 3, {}, 1, 0.0f, 0.25f, false},
+                      UnlockCase{"stage_in_two_groups", true, 5, {}, 2, 0.5f, 0.75f, true},
+                      UnlockCase{"last_stage_completes", true, 6, {}, 1, 0.75f, 1.0f, true},
+                      UnlockCase{"completed_group_skipped", true, 5, {"b"}, 1, 0.5f, 0.75f, false},
+                      UnlockCase{"older_stage_advances_nothing", false, 4, {}, 0, 0, 0, false},
+                      UnlockCase{"outside_every_group", true, 9, {}, 0, 0, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Four racers of the real templates with records as the ranking finds them.
+class Ranking : public RaceScene {};
+
+TEST_F(Ranking, WinnersRankByTheirBrakeLineMomentNotByWhenTheyStopped) {
+    Open(9);
+    std::vector<AvatarScript*> racers;
+    for (auto& a : race->avatars) racers.push_back(a.get());
+    // Player stopped first but crossed second; rival 3 crossed first; rival 2 lost.
+    racers[0]->WinRecord.win = true;
+    racers[0]->WinRecord.time = 200;
+    racers[3]->WinRecord.win = true;
+    racers[3]->WinRecord.time = 100;
+    racers[2]->WinRecord.win = false;
+    racers[2]->WinRecord.time = 50;
+    racers[1]->WinRecord.win = true;
+    racers[1]->WinRecord.time = 300;
+    std::vector<AvatarScript*> finished = {racers[0], racers[2], racers[3], racers[1]};
+    RankWinnersByBrakeLine(finished);
+    EXPECT_EQ(racers[3]->WinRecord.winIndex, 1);
+    EXPECT_EQ(racers[0]->WinRecord.winIndex, 2);
+    EXPECT_EQ(racers[1]->WinRecord.winIndex, 3);
+    EXPECT_EQ(racers[2]->WinRecord.winIndex, 0) << "a loser is not ranked";
+}
+
+}  // namespace
