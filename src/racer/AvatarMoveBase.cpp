@@ -17,7 +17,6 @@
 #include "racer/AvatarAnimation.h"
 #include "racer/AvatarScript.h"
 #include "racer/GameGuideUI.h"
-#include "racer/MouseScript.h"
 #include "racer/RaceState.h"
 #include "racer/RacerLog.h"
 #include "stage/StageItemControl.h"
@@ -105,8 +104,6 @@ void AvatarMoveBase::SetIsBreaking(bool breaking) {
         }
     }
 }
-
-void AvatarMoveBase::Awake() { mouse = MouseScript::Instance(); }
 
 // ---- Speed model ------------------------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "platform/math/Math.h"
 #include "platform/routine/Routine.h"
 #include "platform/scene/Component.h"
+#include "racer/RacerControl.h"
 #include "racer/RacerTypes.h"
 
 namespace engine {
@@ -21,7 +22,6 @@ class ParticleSystem;
 }  // namespace engine
 
 class AvatarScript;
-class MouseScript;
 class StageItemControl;
 class UserProfileData;
 
@@ -98,7 +98,6 @@ public:
     bool m_ForceStop = false;
     bool m_InHoldAccel = false;
     bool m_NoRagdoll = false;  // not used
-    engine::Ref<MouseScript> mouse;
     bool m_WinEnable = false;
     float readyDistance = 0.0f;
     // The upgrade levels in force, copied when the profile is applied.
@@ -146,7 +145,8 @@ public:
     void UpdateRotation();
 
     // Player input and jumps.
-    void PlayerInputUpdate();
+    // One frame of the player's rules, reading only this frame's control record.
+    void PlayerInputUpdate(const RacerControl& control);
     void InputPlayBrake();
     void SetJumpEnable(bool enable) { m_JumpEnable = enable; }
     void PlayJump();
@@ -162,7 +162,6 @@ public:
     // Starts the racer: the player gallops at once, a rival begins its riding sequence.
     void PlayStart();
 
-    void Awake() override;
     void FixedUpdate() override;
 
 private:
@@ -186,8 +185,8 @@ private:
     // Brake step for the current top speed and the profile's braking distance.
     void DeriveBrakeStep();
 
-    void PlayerInputNormal(KeyStatus status, bool touchUI);
-    void PlayerInputJump(KeyStatus status, bool touchUI);
+    void PlayerInputNormal(const RacerControl& control);
+    void PlayerInputJump(const RacerControl& control);
     void InputPlayJump();
     void JumpStep();
     void BeginBraking();

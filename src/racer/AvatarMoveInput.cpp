@@ -2,7 +2,6 @@
 // release past the brake line, jump on a release inside a jump window.
 #include <algorithm>
 
-#include "core/util/InputExtension.h"
 #include "core/util/Obj.h"
 #include "platform/app/Log.h"
 #include "platform/haptics/Haptics.h"
@@ -11,45 +10,41 @@
 #include "racer/AvatarMoveBase.h"
 #include "racer/AvatarScript.h"
 #include "racer/GameGuideUI.h"
-#include "racer/MouseScript.h"
 #include "racer/RaceState.h"
 #include "racer/RacerLog.h"
 
-void AvatarMoveBase::PlayerInputUpdate() {
-    // The tracker may come to the scene after the racer.
-    if (!mouse) mouse = MouseScript::Instance();
-    KeyStatus status = mouse ? mouse->keyStatus : KeyStatus::NONE;
-    bool touchUI = InputExtension::IsTouchUI();
+void AvatarMoveBase::PlayerInputUpdate(const RacerControl& control) {
     if (RaceState::Get().PlayMode == PlayModeType::Normal) {
-        PlayerInputNormal(status, touchUI);
+        PlayerInputNormal(control);
     } else {
-        PlayerInputJump(status, touchUI);
+        PlayerInputJump(control);
     }
 }
 
-void AvatarMoveBase::PlayerInputNormal(KeyStatus status, bool touchUI) {
+void AvatarMoveBase::PlayerInputNormal(const RacerControl& control) {
     if (horseMode == HorseMode::ACCEL || m_InHoldAccel) {
-        if (status == KeyStatus::DOWN || status == KeyStatus::DRAG) {
-            if (!touchUI && !m_InHoldAccel) {
+        // A held press starts the gallop whenever it is first seen, also one begun before the start.
+        if (control.pressed) {
+            if (!control.onUI && !m_InHoldAccel) {
                 m_InHoldAccel = true;
                 if (!m_InJump) {
                     if (AvatarScript* a = m_Avatar.get()) a->PlaySoundRun(kRunSoundOnHold);
                 }
             }
-        } else if (status == KeyStatus::UP) {
+        } else if (control.released) {
             m_InHoldAccel = false;
             m_InSlowDown = true;
             m_SlowDownStartDistance = m_MoveDistance;
         }
     }
-    if (horseMode == HorseMode::BREAK && !m_ForceStop && status == KeyStatus::UP && !touchUI) InputPlayBrake();
+    if (horseMode == HorseMode::BREAK && !m_ForceStop && control.released && !control.onUI) InputPlayBrake();
 }
 
-void AvatarMoveBase::PlayerInputJump(KeyStatus status, bool touchUI) {
-    if (status == KeyStatus::UP && m_InHoldAccel && horseMode == HorseMode::ACCEL) InputPlayJump();
-    PlayerInputNormal(status, touchUI);
+void AvatarMoveBase::PlayerInputJump(const RacerControl& control) {
+    if (control.released && m_InHoldAccel && horseMode == HorseMode::ACCEL) InputPlayJump();
+    PlayerInputNormal(control);
     GameGuideUI* guide = GameGuideUI::Instance();
-    if (status == KeyStatus::DOWN && guide && guide->InGuideJumpAccel()) {
+    if (control.down && guide && guide->InGuideJumpAccel()) {
         guide->StopJumpAccel();
         if (AvatarScript* a = m_Avatar.get()) a->m_GuideEnable_Jump = false;
     }

@@ -218,9 +218,11 @@ engine::Routine AvatarScript::HoofDust(engine::Ref<engine::GameObject> hoof, siz
 void AvatarScript::Update() {
     if (!RaceState::Get().isStart || m_IsFinish) return;
     UpdateProgressPosition();
+    // Once per frame, before the movement reads it.
+    m_Control = m_Driver ? m_Driver->Drive(*this) : RacerControl{};
     if (IsPlayer()) {
         if (AvatarMoveBase* m = MoveControl()) {
-            m->PlayerInputUpdate();
+            m->PlayerInputUpdate(m_Control);
             // A horse standing still after coasting goes quiet.
             bool braking = m->horseMode == HorseMode::BREAK && m->m_InBreaking;
             if (!braking && !m->m_InHoldAccel && m->_speed_f <= 0.0f && m_RunSoundOn) StopSoundRun();

@@ -12,6 +12,7 @@
 #include "platform/math/Math.h"
 #include "platform/scene/Component.h"
 #include "racer/PlayerWinRecord.h"
+#include "racer/RacerControl.h"
 #include "racer/RacerTypes.h"
 #include "stage/Obstacle.h"
 
@@ -111,6 +112,12 @@ public:
     // The record's id only: the template's own effects stay.
     void SetSceneConfig(StageItemControl* stage) { SetSceneConfig(nullptr, stage); }
     void SetBreakingDistance(bool winEnable);
+    // Who writes this racer's controls (the finger, the autopilot, a replay); not owned, and it must stay
+    // alive while set. Without one the racer reads an empty record: nobody presses.
+    void SetDriver(IRacerDriver* driver) { m_Driver = driver; }
+    IRacerDriver* Driver() const { return m_Driver; }
+    // The record read this frame.
+    const RacerControl& Control() const { return m_Control; }
     void InitPosition();
     void PlayStart();
 
@@ -162,5 +169,7 @@ private:
     void SetHorseMode(HorseMode mode);
 
     bool m_RunSoundOn = false;
+    IRacerDriver* m_Driver = nullptr;
+    RacerControl m_Control;
     std::vector<engine::RoutineHandle> m_HoofDust;
 };

@@ -110,7 +110,10 @@ AvatarScript* RaceFixture::Spawn(const std::string& path, float offset, int spee
     avatar->SetOffsetX(offset);
     if (stage) avatar->SetSceneConfig(stage);
     avatar->InitPosition();
-    if (avatar->IsPlayer()) RaceState::Get().player = avatar;
+    if (avatar->IsPlayer()) {
+        RaceState::Get().player = avatar;
+        avatar->SetDriver(mouse);  // the finger drives the player
+    }
     racers.push_back(avatar);
     return avatar;
 }

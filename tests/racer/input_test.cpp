@@ -372,3 +372,57 @@ TEST_F(JumpTest, TheGuidedFirstJump) {
 }
 
 }  // namespace
+
+// The movement reads only the record its driver writes: the finger counts only when it is the driver, and
+// any driver's record moves the racer the same way.
+namespace {
+
+class ScriptedDriver : public IRacerDriver {
+public:
+    RacerControl next;
+    int calls = 0;
+    RacerControl Drive(const AvatarScript&) override {
+        ++calls;
+        return next;
+    }
+};
+
+TEST_F(InputTest, TheRacerGallopsOnlyOnItsDriversRecord) {
+    enum class Driver { None, Finger, Script };
+    struct Case {
+        const char* name;
+        Driver driver;
+        bool fingerDown;
+        bool scriptedPress;
+        bool gallops;
+    };
+    const Case cases[] = {{"no driver, finger down", Driver::None, true, false, false},
+                          {"finger drives, finger down", Driver::Finger, true, false, true},
+                          {"scripted press, finger up", Driver::Script, false, true, true},
+                          {"scripted driver idle, finger down", Driver::Script, true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StraightStage();
+        AvatarScript* a = Spawn("avatar_old/player");
+        ScriptedDriver script;
+        script.next.pressed = c.scriptedPress;
+        IRacerDriver* drivers[] = {nullptr, mouse, &script};
+        a->SetDriver(drivers[static_cast<int>(c.driver)]);
+        StartRace();
+        if (c.fingerDown) Press();
+        Step(3);
+        EXPECT_EQ(a->MoveControl()->InHoldAccel(), c.gallops);
+        EXPECT_EQ(a->Control().pressed, c.gallops) << "the record read this frame";
+        if (c.driver == Driver::Script) {
+            EXPECT_EQ(script.calls, 3) << "asked once per frame";
+        }
+        if (c.fingerDown) Release();
+        a->SetDriver(nullptr);
+        engine::Destroy(&stage->gameObject());
+        engine::Destroy(&a->gameObject());
+        racers.clear();
+        Step(2);
+    }
+}
+
+}  // namespace
