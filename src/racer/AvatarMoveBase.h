@@ -1,6 +1,9 @@
 // One racer's movement controller: its speed and how it changes every physics step, its place on the track
 // spline and its lean in curves, the player's finger (gallop, coast, brake, jump) and the computer rider's
-// plan (stop point, braking, jumps). The racer entity (AvatarScript) owns it and feeds it the track events.
+// plan (stop point, braking, jumps). The racer entity owns it and feeds it the track events; the mover
+// reaches back only through IAvatarMoveOwner. The speed model and the track following are in
+// AvatarMoveBase.cpp, the player's rules and the jump in AvatarMovePlayerInput.cpp, the rival's plan in
+// AvatarMoveComputerRider.cpp.
 //
 // A racer advances `_speed_f` x `moveSpeedStep` x step time of track length per physics step, where the step
 // time is a fixed 0.03988694 x the guide time factor: the same on every step, whatever the step's length.
@@ -13,6 +16,7 @@
 #include "platform/math/Math.h"
 #include "platform/routine/Routine.h"
 #include "platform/scene/Component.h"
+#include "racer/AvatarMoveOwner.h"
 #include "racer/RacerControl.h"
 #include "racer/RacerTypes.h"
 
@@ -21,7 +25,6 @@ class GameObject;
 class ParticleSystem;
 }  // namespace engine
 
-class AvatarScript;
 class StageItemControl;
 class UserProfileData;
 
@@ -79,7 +82,10 @@ public:
     float offset_X = 0.0f;
     float _speed_f = 0.0f;
     float _speed_f_curve = 0.0f;
-    engine::Ref<AvatarScript> m_Avatar;
+    // The racer that owns this controller, through what the mover needs of it; read it with Owner(),
+    // which is null once the owner's component is gone.
+    IAvatarMoveOwner* m_Avatar = nullptr;
+    engine::Ref<engine::Component> m_AvatarLife;
     float m_BreakAccelValue = 0.0f;
     HorseMode horseMode = HorseMode::IDLE;
     float m_MoveDistance = 0.0f;
@@ -131,7 +137,10 @@ public:
     void SetIsBreaking(bool breaking);
 
     // Speed model.
-    void SetProfileData(AvatarScript* avatar, const UserProfileData* profile);
+    // Binds the controller to its owner (also done by SetProfileData).
+    void SetOwner(IAvatarMoveOwner* owner);
+    IAvatarMoveOwner* Owner() const { return m_AvatarLife ? m_Avatar : nullptr; }
+    void SetProfileData(IAvatarMoveOwner* avatar, const UserProfileData* profile);
     void SetMoveSpeedMax(float max);
     float GetBreakAcceleration(float maxSpeed, float breakDistance) const;
     void SetForceStop();
@@ -165,7 +174,6 @@ public:
     void FixedUpdate() override;
 
 private:
-    AvatarScript* Avatar() const;
     bool IsPlayer() const;
     StageItemControl* CurrentStage() const;
     const std::string& Name() const;

@@ -25,7 +25,7 @@ void AvatarScript::Awake() {
     if (!m_MoveControl) m_MoveControl = GetComponent<AvatarMoveBase>();
     if (animationRoot) animationRoot->SetAvatar(this);
     if (AvatarMoveBase* move = MoveControl()) {
-        move->m_Avatar = this;
+        move->SetOwner(this);
         engine::Ref<AvatarScript> self(this);
         move->OnJumpFinishAction = [self] {
             if (AvatarScript* a = self.get()) a->OnJumpFinished();
@@ -45,6 +45,16 @@ void AvatarScript::OnJumpFinished() {
 // ---- Properties -------------------------------------------------------------------------------------------
 
 AvatarMoveBase* AvatarScript::MoveControl() const { return m_MoveControl.get(); }
+
+float AvatarScript::EvaluateMoveCurve(MoveCurve curve, float t) const {
+    switch (curve) {
+        case MoveCurve::Accel: return moveAccelMulCurve.Evaluate(t);
+        case MoveCurve::Brake: return moveBreakMulCurve.Evaluate(t);
+        case MoveCurve::Speed: return moveSpeedCurve.Evaluate(t);
+        case MoveCurve::Jump: return jumpCurve.Evaluate(t);
+    }
+    return 0.0f;
+}
 
 void AvatarScript::SetOffsetX(float offset) {
     if (AvatarMoveBase* m = MoveControl()) m->offset_X = offset;

@@ -42,6 +42,9 @@ inline int CountPart(const engine::LogCapture& log, std::string_view part) {
     return n;
 }
 
+// The racer that owns a movement controller.
+inline AvatarScript& RacerOf(const AvatarMoveBase& m) { return static_cast<AvatarScript&>(*m.Owner()); }
+
 inline constexpr const char* kStraight = "Test/Straight";
 inline constexpr const char* kCurve = "Test/Circle";
 inline constexpr const char* kOneSlotPoint = "Test/StagePoint_OneSlot";

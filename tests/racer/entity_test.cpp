@@ -339,7 +339,7 @@ TEST_F(EntityTest, EveryRacerTemplateCarriesItsParts) {
         EXPECT_FLOAT_EQ(m.m_JumpHeight, RacerTemplates::kJumpHeight);
         EXPECT_GT(a->jumpCurve.Evaluate(0.45f), 0.9f);
         EXPECT_FLOAT_EQ(a->moveSpeedCurve.Evaluate(1.0f), 1.0f) << "top speed is the real top speed";
-        EXPECT_EQ(m.m_Avatar.get(), a);
+        EXPECT_EQ(m.Owner(), static_cast<IAvatarMoveOwner*>(a));
         // The body collider sits above the boxes' height only in the air.
         engine::Bounds b = a->col->bounds();
         EXPECT_LT(b.min().y, 0.8f);

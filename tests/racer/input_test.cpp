@@ -82,7 +82,7 @@ TEST_F(InputTest, APressThatBeginsOnUiGallopsFromItsSecondFrame) {
     EXPECT_FALSE(m.InHoldAccel());
     Step();
     EXPECT_TRUE(m.InHoldAccel());
-    EXPECT_TRUE(m.m_Avatar->runSoundOn());
+    EXPECT_TRUE(RacerOf(m).runSoundOn());
 }
 
 TEST_F(InputTest, HoldingThroughTheCountdownGallopsOnTheFirstFrameAfterTheStart) {
@@ -110,7 +110,7 @@ TEST_F(InputTest, AReleaseAfterTheBrakeLineBrakesAtOnceEvenOverUi) {
     Step();
     EXPECT_TRUE(m.InBreaking());
     EXPECT_TRUE(m.BrakePulseRunning());
-    EXPECT_FALSE(m.m_Avatar->runSoundOn()) << "the brake stops the gallop";
+    EXPECT_FALSE(RacerOf(m).runSoundOn()) << "the brake stops the gallop";
     Press();
     Step(2);
     EXPECT_FALSE(m.InHoldAccel()) << "past the brake line a new press does not gallop";
@@ -159,7 +159,7 @@ TEST_F(InputTest, AForcedStopReplacesTheBrake) {
     Step();
     EXPECT_FALSE(m.InBreaking());
     ASSERT_TRUE(RunUntil([&] { return m.IsFinish(); }, 5.0));
-    EXPECT_TRUE(m.m_Avatar->WinRecord.win) << "on a player-jump stage crossing the brake line wins";
+    EXPECT_TRUE(RacerOf(m).WinRecord.win) << "on a player-jump stage crossing the brake line wins";
 }
 
 class JumpTest : public InputTest {
@@ -201,7 +201,7 @@ TEST_F(JumpTest, AReleaseInTheWindowJumpsAndClearsTheBox) {
     EXPECT_FALSE(row->activeSelf()) << "the cleared box is hidden";
     EXPECT_NE(log.FindEvent("racer_jump_success"), nullptr);
     EXPECT_NEAR(m.transform().position().y, 0.0f, 1e-4f) << "back on the track";
-    EXPECT_TRUE(m.m_Avatar->runSoundOn()) << "the gallop loop restarts on landing";
+    EXPECT_TRUE(RacerOf(m).runSoundOn()) << "the gallop loop restarts on landing";
 }
 
 TEST_F(JumpTest, TheJumpLastsAsLongAsTheJumpAnimation) {

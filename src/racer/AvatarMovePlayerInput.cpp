@@ -8,7 +8,6 @@
 #include "platform/scene/GameObject.h"
 #include "racer/AvatarAnimation.h"
 #include "racer/AvatarMoveBase.h"
-#include "racer/AvatarScript.h"
 #include "racer/GameGuideUI.h"
 #include "racer/RaceState.h"
 #include "racer/RacerLog.h"
@@ -28,7 +27,7 @@ void AvatarMoveBase::PlayerInputNormal(const RacerControl& control) {
             if (!control.onUI && !m_InHoldAccel) {
                 m_InHoldAccel = true;
                 if (!m_InJump) {
-                    if (AvatarScript* a = m_Avatar.get()) a->PlaySoundRun(kRunSoundOnHold);
+                    if (IAvatarMoveOwner* a = Owner()) a->PlaySoundRun(kRunSoundOnHold);
                 }
             }
         } else if (control.released) {
@@ -46,13 +45,13 @@ void AvatarMoveBase::PlayerInputJump(const RacerControl& control) {
     GameGuideUI* guide = GameGuideUI::Instance();
     if (control.down && guide && guide->InGuideJumpAccel()) {
         guide->StopJumpAccel();
-        if (AvatarScript* a = m_Avatar.get()) a->m_GuideEnable_Jump = false;
+        if (IAvatarMoveOwner* a = Owner()) a->SetJumpGuideEnable(false);
     }
 }
 
 void AvatarMoveBase::InputPlayJump() {
-    AvatarScript* a = m_Avatar.get();
-    if (a && a->m_GuideEnable_Jump) {
+    IAvatarMoveOwner* a = Owner();
+    if (a && a->GuideEnable_Jump()) {
         GameGuideUI* guide = GameGuideUI::Instance();
         if (guide && guide->InGuideJumpUp()) PlayJump();
     } else if (m_JumpEnable) {
@@ -73,7 +72,7 @@ void AvatarMoveBase::InputPlayBrake() {
     if (m_InBreaking) return;
     BeginBraking();
     m_BrakePulse = StartCoroutine(BrakePulse());
-    if (AvatarScript* a = m_Avatar.get()) a->PlaySoundBrake();
+    if (IAvatarMoveOwner* a = Owner()) a->PlaySoundBrake();
 }
 
 engine::Routine AvatarMoveBase::BrakePulse() {
@@ -88,8 +87,8 @@ engine::Routine AvatarMoveBase::BrakePulse() {
 void AvatarMoveBase::PlayJump() {
     if (m_InObstacleTrigger || m_InJump) return;
     m_InJump = true;
-    AvatarScript* a = m_Avatar.get();
-    if (a && a->animationRoot) a->animationRoot->PlayJump();
+    IAvatarMoveOwner* a = Owner();
+    if (a && a->AnimationRoot()) a->AnimationRoot()->PlayJump();
     if (a) a->StopSoundRun();
     _speed_f = std::clamp(moveSpeedLimit.y * kJumpSpeedShare, kJumpSpeedMin, kJumpSpeedMax);
     if (GameGuideUI* guide = GameGuideUI::Instance()) guide->StopJumpUp();
@@ -97,12 +96,12 @@ void AvatarMoveBase::PlayJump() {
 }
 
 void AvatarMoveBase::JumpStep() {
-    AvatarScript* a = m_Avatar.get();
-    if (!a || !a->animationRoot) return;
-    engine::AnimatorStateInfo state = a->animationRoot->GetCurrentAnimatorStateInfo(0);
+    IAvatarMoveOwner* a = Owner();
+    if (!a || !a->AnimationRoot()) return;
+    engine::AnimatorStateInfo state = a->AnimationRoot()->GetCurrentAnimatorStateInfo(0);
     if (state.IsName(RacerAnim::kJumpState)) {
         m_InJumpAnimation = true;
-        float h = a->jumpCurve.Evaluate(state.normalizedTime / state.length) * m_JumpHeight;
+        float h = a->EvaluateMoveCurve(MoveCurve::Jump, state.normalizedTime / state.length) * m_JumpHeight;
         Obj::AddLocalPosY(transform(), h);
     } else if (m_InJumpAnimation) {
         OnJumpEnd();
@@ -117,7 +116,7 @@ void AvatarMoveBase::OnJumpEnd() {
     GameGuideUI* guide = GameGuideUI::Instance();
     if (guide && guide->InGuideJumpUp()) {
         guide->PlayJumpAccel();
-    } else if (AvatarScript* a = m_Avatar.get()) {
+    } else if (IAvatarMoveOwner* a = Owner()) {
         a->PlaySoundRun(kRunSoundResume);
     }
 }
