@@ -15,7 +15,7 @@
 #include "platform/tween/Tween.h"
 #include "platform/ui/TextFormat.h"
 #include "racer/AvatarAnimation.h"
-#include "racer/GameGuideUI.h"
+#include "racer/RaceGuides.h"
 #include "racer/RaceState.h"
 #include "racer/RacerLog.h"
 #include "stage/StageItemControl.h"
@@ -41,7 +41,7 @@ engine::Quaternion Nlerp(const engine::Quaternion& a, engine::Quaternion b, floa
 
 }  // namespace
 
-float AvatarMoveBase::deltaTime() { return GameGuideUI::deltaTime() * kStepTime; }
+float AvatarMoveBase::deltaTime() { return RaceGuides::TimeFactor() * kStepTime; }
 
 float AvatarMoveBase::_speed_f_Norm() const {
     float range = moveSpeedLimit.y - moveSpeedLimit.x;
@@ -314,7 +314,7 @@ void AvatarMoveBase::FixedPosition() {
         m_MoveDistance += _speed_f * moveSpeedStep * dt;
     } else {
         // The guide factor is already inside dt; it enters this advance a second time.
-        m_MoveDistance += _speed_f_curve * moveSpeedStep * dt * GameGuideUI::deltaTime();
+        m_MoveDistance += _speed_f_curve * moveSpeedStep * dt * RaceGuides::TimeFactor();
     }
     StageItemControl* stage = CurrentStage();
     if (!stage || !stage->trackSpline) return;

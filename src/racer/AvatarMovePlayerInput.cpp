@@ -8,7 +8,7 @@
 #include "platform/scene/GameObject.h"
 #include "racer/AvatarAnimation.h"
 #include "racer/AvatarMoveBase.h"
-#include "racer/GameGuideUI.h"
+#include "racer/RaceGuides.h"
 #include "racer/RaceState.h"
 #include "racer/RacerLog.h"
 
@@ -42,7 +42,7 @@ void AvatarMoveBase::PlayerInputNormal(const RacerControl& control) {
 void AvatarMoveBase::PlayerInputJump(const RacerControl& control) {
     if (control.released && m_InHoldAccel && horseMode == HorseMode::ACCEL) InputPlayJump();
     PlayerInputNormal(control);
-    GameGuideUI* guide = GameGuideUI::Instance();
+    IRaceGuides* guide = RaceGuides::Current();
     if (control.down && guide && guide->InGuideJumpAccel()) {
         guide->StopJumpAccel();
         if (IAvatarMoveOwner* a = Owner()) a->SetJumpGuideEnable(false);
@@ -52,7 +52,7 @@ void AvatarMoveBase::PlayerInputJump(const RacerControl& control) {
 void AvatarMoveBase::InputPlayJump() {
     IAvatarMoveOwner* a = Owner();
     if (a && a->GuideEnable_Jump()) {
-        GameGuideUI* guide = GameGuideUI::Instance();
+        IRaceGuides* guide = RaceGuides::Current();
         if (guide && guide->InGuideJumpUp()) PlayJump();
     } else if (m_JumpEnable) {
         PlayJump();
@@ -91,7 +91,7 @@ void AvatarMoveBase::PlayJump() {
     if (a && a->AnimationRoot()) a->AnimationRoot()->PlayJump();
     if (a) a->StopSoundRun();
     _speed_f = std::clamp(moveSpeedLimit.y * kJumpSpeedShare, kJumpSpeedMin, kJumpSpeedMax);
-    if (GameGuideUI* guide = GameGuideUI::Instance()) guide->StopJumpUp();
+    if (IRaceGuides* guide = RaceGuides::Current()) guide->StopJumpUp();
     RacerLog::Event(gameObject(), IsPlayer(), "racer_jump_start", "jump", {{"speed", _speed_f}, {"distance", m_MoveDistance}});
 }
 
@@ -113,7 +113,7 @@ void AvatarMoveBase::OnJumpEnd() {
     m_InJump = false;
     m_InJumpAnimation = false;
     RacerLog::Event(gameObject(), IsPlayer(), "racer_jump_end", "landed", {{"speed", _speed_f}, {"distance", m_MoveDistance}});
-    GameGuideUI* guide = GameGuideUI::Instance();
+    IRaceGuides* guide = RaceGuides::Current();
     if (guide && guide->InGuideJumpUp()) {
         guide->PlayJumpAccel();
     } else if (IAvatarMoveOwner* a = Owner()) {

@@ -13,7 +13,7 @@
 #include "racer/AvatarAnimation.h"
 #include "racer/AvatarMoveBase.h"
 #include "racer/AvatarSceneConfig.h"
-#include "racer/GameGuideUI.h"
+#include "racer/RaceGuides.h"
 #include "racer/RaceState.h"
 #include "racer/RacerEffects.h"
 #include "racer/RacerLog.h"
@@ -242,7 +242,7 @@ void AvatarScript::Update() {
 }
 
 void AvatarScript::UpdateMoveGuide() {
-    GameGuideUI* guide = GameGuideUI::Instance();
+    IRaceGuides* guide = RaceGuides::Current();
     AvatarMoveBase* m = MoveControl();
     if (!guide || !m) return;
     if (m->horseMode == HorseMode::BREAK) {
@@ -295,7 +295,7 @@ void AvatarScript::OnTriggerEnter(engine::Collider& other) {
     } else if (other.CompareTag(kTagObstacleGuide)) {
         if (!m_GuideEnable_Jump) return;
         StopSoundRun();
-        if (GameGuideUI* guide = GameGuideUI::Instance()) guide->PlayJumpUp();
+        if (IRaceGuides* guide = RaceGuides::Current()) guide->PlayJumpUp();
     } else if (other.CompareTag(kTagAIJump)) {
         if (!IsBOT()) return;
         other.gameObject().SetActive(false);
@@ -343,7 +343,7 @@ void AvatarScript::OnBrakeLineCrossed() {
     if (IsBOT()) {
         m->UpdateAIStopPos();
     } else {
-        if (GameGuideUI* guide = GameGuideUI::Instance()) guide->SetTipMoveDisable();
+        if (IRaceGuides* guide = RaceGuides::Current()) guide->SetTipMoveDisable();
         if (!m->m_InHoldAccel) m->InputPlayBrake();
     }
     if (race.PlayMode == PlayModeType::Jump_Player) m->SetForceStop();

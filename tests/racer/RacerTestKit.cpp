@@ -174,11 +174,13 @@ GameObject* RaceFixture::AddObstacleRow(float distance, bool fallZone) {
     return volume;
 }
 
-GameGuideUI* RaceFixture::MakeGuide() {
-    GameObject* go = GameObject::Create("Guide");
-    auto* guide = go->AddComponent<GameGuideUI>();
-    Step();  // its first frame makes it the live guide
-    return guide;
+GameObject* RaceFixture::AddJumpGuideMarker(float distance) {
+    GameObject* prompt = OnTrack("Guide", distance);
+    prompt->SetTag(AvatarScript::kTagObstacleGuide);
+    auto* box = prompt->AddComponent<engine::BoxCollider>();
+    box->SetIsTrigger(true);
+    box->SetSize({13, 3, 0.5f});
+    return prompt;
 }
 
 }  // namespace racertest

@@ -334,43 +334,6 @@ TEST_F(JumpTest, AJumpClearsTheShippedObstacleBox) {
     }
 }
 
-TEST_F(JumpTest, TheGuidedFirstJump) {
-    GameGuideUI* guide = MakeGuide();
-    StraightStage(PlayModeType::Jump_Player);
-    row = AddObstacleRow(kRow);
-    engine::GameObject* prompt = OnTrack("Guide", kRow - 9.0f);
-    prompt->SetTag(AvatarScript::kTagObstacleGuide);
-    auto* box = prompt->AddComponent<engine::BoxCollider>();
-    box->SetIsTrigger(true);
-    box->SetSize({13, 3, 0.5f});
-    player = Spawn("avatar_old/player");
-    player->SetJumpGuideEnable(true);
-    AvatarMoveBase& m = *player->MoveControl();
-    StartRace();
-    Press();
-    ASSERT_TRUE(RunUntil([&] { return guide->InGuideJumpUp(); }, 10.0));
-    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0.0f);
-    EXPECT_EQ(guide->shownText(), GameGuideUI::kTextReleaseToJump);
-    float frozen = m.m_MoveDistance;
-    Step(30);
-    EXPECT_FLOAT_EQ(m.m_MoveDistance, frozen) << "time stands still until the release";
-    Release();
-    Step();
-    EXPECT_TRUE(m.InJump()) << "the guide's flag permits the jump";
-    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
-    ASSERT_TRUE(RunUntil([&] { return guide->InGuideJumpAccel(); }, 3.0));
-    EXPECT_FALSE(m.InJump());
-    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0.0f) << "time stops again for the new hold";
-    EXPECT_EQ(guide->shownText(), GameGuideUI::kTextHoldAgain);
-    Press();
-    Step();
-    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
-    EXPECT_FALSE(player->m_GuideEnable_Jump) << "the jump guide runs once";
-    EXPECT_FALSE(guide->InGuideJumpUp());
-    EXPECT_EQ(engine::PlayerPrefs::GetInt(GameGuideUI::kJumpGuideKey), 1);
-    EXPECT_TRUE(m.InHoldAccel());
-}
-
 }  // namespace
 
 // The movement reads only the record its driver writes: the finger counts only when it is the driver, and
@@ -423,6 +386,39 @@ TEST_F(InputTest, TheRacerGallopsOnlyOnItsDriversRecord) {
         racers.clear();
         Step(2);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace racertest;
+
+class GuidedJumpCallsTest : public RaceFixture {};
+
+// The guided jump through the racer's eyes: the marker asks for a release, the release jumps although no
+// window is open, the landing asks for a new hold, and the next fresh press ends the guide for good.
+TEST_F(GuidedJumpCallsTest, TheGuidedJumpAsksForAReleaseThenAHold) {
+    RecordingGuides guides;
+    StraightStage(PlayModeType::Jump_Player);
+    AddJumpGuideMarker(51.0f);
+    AvatarScript* player = Spawn("avatar_old/player");
+    player->SetJumpGuideEnable(true);
+    AvatarMoveBase& m = *player->MoveControl();
+    StartRace();
+    Press();
+    ASSERT_TRUE(RunUntil([&] { return guides.InGuideJumpUp(); }, 10.0));
+    EXPECT_FALSE(m.m_JumpEnable) << "no jump window on this track";
+    Release();
+    Step();
+    ASSERT_TRUE(m.InJump()) << "the guide's flag permits the jump";
+    ASSERT_TRUE(RunUntil([&] { return guides.InGuideJumpAccel(); }, 3.0));
+    Press();
+    Step();
+    EXPECT_FALSE(player->GuideEnable_Jump()) << "the jump guide runs once";
+    EXPECT_TRUE(m.InHoldAccel());
+    const std::vector<std::string> expected = {"PlayJumpUp", "StopJumpUp", "PlayJumpAccel", "StopJumpAccel"};
+    EXPECT_EQ(guides.calls, expected);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_F(SpeedModelTest, GuideFactorZeroFreezesSpeedAndMovement) {
     StartRace();
     Press();
     Simulate(0.5);
-    GameGuideUI::SetDeltaTime(0.0f);
+    RaceGuides::SetTimeFactor(0.0f);
     float speed = m._speed_f, distance = m.m_MoveDistance;
     engine::Vector3 at = m.transform().position();
     ASSERT_GT(speed, 1.0f);
@@ -97,7 +97,7 @@ TEST_F(SpeedModelTest, GuideFactorZeroFreezesSpeedAndMovement) {
     EXPECT_FLOAT_EQ(m.m_MoveDistance, distance);
     EXPECT_LT(glm::length(m.transform().position() - at), 1e-4f);
     // The slow-motion factor of the hold guide enters the advance twice.
-    GameGuideUI::SetDeltaTime(0.02f);
+    RaceGuides::SetTimeFactor(0.02f);
     float before = m.m_MoveDistance;
     m.FixedPosition();
     float curve = m._speed_f_curve;
