@@ -26,6 +26,7 @@
 #include "racer/RacerTemplates.h"
 #include "stage/StageLayoutCheck.h"
 #include "stage/StageTemplates.h"
+#include "ui/GameSprites.h"
 
 namespace {
 
@@ -261,7 +262,7 @@ int main(int argc, char** argv) {
     RacerEffects::RegisterEffectPrefabs(e.resources());
     // Text needs its font even headless: layout measures with real glyph metrics.
     engine::FontLibrary::Instance().Initialise("");
-    engine::RegisterGeneratedSprites();
+    RegisterGameSprites();  // the engine's generic shapes and the game's own pictures
     engine::RegisterUiScriptVerbs();  // before the script is parsed: it adds "click <path>"
 
     std::unique_ptr<engine::ScriptedInput> script;
