@@ -15,9 +15,7 @@
 #include "platform/tween/Tween.h"
 #include "platform/ui/TextFormat.h"
 #include "racer/AvatarAnimation.h"
-#include "racer/AvatarScript.h"
-#include "racer/GameGuideUI.h"
-#include "racer/MouseScript.h"
+#include "racer/RaceGuides.h"
 #include "racer/RaceState.h"
 #include "racer/RacerLog.h"
 #include "stage/StageItemControl.h"
@@ -43,7 +41,7 @@ engine::Quaternion Nlerp(const engine::Quaternion& a, engine::Quaternion b, floa
 
 }  // namespace
 
-float AvatarMoveBase::deltaTime() { return GameGuideUI::deltaTime() * kStepTime; }
+float AvatarMoveBase::deltaTime() { return RaceGuides::TimeFactor() * kStepTime; }
 
 float AvatarMoveBase::_speed_f_Norm() const {
     float range = moveSpeedLimit.y - moveSpeedLimit.x;
@@ -57,46 +55,49 @@ float AvatarMoveBase::SmoothStep(float from, float to, float t) {
     return to * s + from * (1.0f - s);
 }
 
-AvatarScript* AvatarMoveBase::Avatar() const { return m_Avatar.get(); }
+void AvatarMoveBase::SetOwner(IAvatarMoveOwner* owner) {
+    m_Avatar = owner;
+    m_AvatarLife = owner ? &owner->OwnerComponent() : nullptr;
+}
 
 bool AvatarMoveBase::IsPlayer() const {
-    AvatarScript* a = Avatar();
+    IAvatarMoveOwner* a = Owner();
     return !a || a->IsPlayer();
 }
 
 StageItemControl* AvatarMoveBase::CurrentStage() const { return RaceState::Get().CurrentStage(); }
 
 const std::string& AvatarMoveBase::Name() const {
-    AvatarScript* a = Avatar();
-    return a ? a->gameObject().name() : gameObject().name();
+    IAvatarMoveOwner* a = Owner();
+    return a ? a->OwnerComponent().gameObject().name() : gameObject().name();
 }
 
 float AvatarMoveBase::CurveA(float n) const {
-    AvatarScript* a = Avatar();
-    return a ? a->moveAccelMulCurve.Evaluate(n) : 1.0f;
+    IAvatarMoveOwner* a = Owner();
+    return a ? a->EvaluateMoveCurve(MoveCurve::Accel, n) : 1.0f;
 }
 float AvatarMoveBase::CurveB(float n) const {
-    AvatarScript* a = Avatar();
-    return a ? a->moveBreakMulCurve.Evaluate(n) : 1.0f;
+    IAvatarMoveOwner* a = Owner();
+    return a ? a->EvaluateMoveCurve(MoveCurve::Brake, n) : 1.0f;
 }
 float AvatarMoveBase::CurveC(float n) const {
-    AvatarScript* a = Avatar();
-    return a ? a->moveSpeedCurve.Evaluate(n) : 1.0f;
+    IAvatarMoveOwner* a = Owner();
+    return a ? a->EvaluateMoveCurve(MoveCurve::Speed, n) : 1.0f;
 }
 
 float AvatarMoveBase::Speed() const {
-    AvatarScript* a = Avatar();
-    return a && a->animationRoot ? a->animationRoot->Speed() : 0.0f;
+    IAvatarMoveOwner* a = Owner();
+    return a && a->AnimationRoot() ? a->AnimationRoot()->Speed() : 0.0f;
 }
 
 void AvatarMoveBase::SetSpeed(float value) {
-    AvatarScript* a = Avatar();
-    if (a && a->animationRoot) a->animationRoot->SetSpeed(value);
+    IAvatarMoveOwner* a = Owner();
+    if (a && a->AnimationRoot()) a->AnimationRoot()->SetSpeed(value);
 }
 
 void AvatarMoveBase::SetIsBreaking(bool breaking) {
-    AvatarScript* a = Avatar();
-    if (a && a->animationRoot) a->animationRoot->SetBreaking(breaking);
+    IAvatarMoveOwner* a = Owner();
+    if (a && a->AnimationRoot()) a->AnimationRoot()->SetBreaking(breaking);
     if (breakingEffect) {
         if (breaking) {
             breakingEffect->Play();
@@ -106,25 +107,23 @@ void AvatarMoveBase::SetIsBreaking(bool breaking) {
     }
 }
 
-void AvatarMoveBase::Awake() { mouse = MouseScript::Instance(); }
-
 // ---- Speed model ------------------------------------------------------------------------------------------
 
-void AvatarMoveBase::SetProfileData(AvatarScript* avatar, const UserProfileData* profile) {
+void AvatarMoveBase::SetProfileData(IAvatarMoveOwner* avatar, const UserProfileData* profile) {
     if (!profile || !avatar) return;
     const GameConfigData* config = RaceState::Get().config;
     if (!config) {
         engine::Log::Error(Name() + ": no tuning asset in the race state; the speed model keeps its template values");
         return;
     }
-    m_Avatar = avatar;
+    SetOwner(avatar);
     m_ProfileData = std::make_shared<const UserProfileData>(*profile);
     const AvatarMoveValue& move = config->playerMoveValue;
     int32_t ms = config->profileSpeed.maxLevel;
     int32_t mb = config->profileBreak.maxLevel;
     float speedSteps = static_cast<float>(std::clamp(profile->speedLevel - 1, 0, ms)) / static_cast<float>(ms);
     moveSpeedStep = move.speedStepRange.x + (move.speedStepRange.y - move.speedStepRange.x) * speedSteps;
-    moveSpeedLimit.y = avatar->IsBOT() ? config->GetAIMoveSpeed(profile->speedLevel) : config->GetMoveSpeed(profile->speedLevel);
+    moveSpeedLimit.y = !avatar->IsPlayer() ? config->GetAIMoveSpeed(profile->speedLevel) : config->GetMoveSpeed(profile->speedLevel);
     moveAccelMul = std::max(kAccelMulMin, moveSpeedLimit.y * kAccelMulShare);
     float brakeSteps = static_cast<float>(std::clamp(profile->breakLevel - 1, 0, mb)) / static_cast<float>(mb);
     moveBreakMul = move.breakMulRange.x + (move.breakMulRange.y - move.breakMulRange.x) * brakeSteps;
@@ -174,7 +173,7 @@ void AvatarMoveBase::OnObstacleTrigger() {
         AvatarMoveBase* m = self.get();
         if (!m) return;
         m->m_InObstacleTrigger = false;
-        if (AvatarScript* a = m->Avatar()) a->PlaySoundRun(kRunSoundResume);
+        if (IAvatarMoveOwner* a = m->Owner()) a->PlaySoundRun(kRunSoundResume);
         RacerLog::Event(m->gameObject(), m->IsPlayer(), "racer_stumble_end", "back in stride", {{"speed", m->_speed_f}});
     });
 }
@@ -187,7 +186,7 @@ void AvatarMoveBase::SetFinish() {
     SetIsBreaking(false);
     m_InBreaking = false;
     StopCoroutine(m_BrakePulse);
-    if (AvatarScript* a = Avatar()) a->SetFinish();
+    if (IAvatarMoveOwner* a = Owner()) a->SetFinish();
 }
 
 void AvatarMoveBase::StepSpeed() {
@@ -315,7 +314,7 @@ void AvatarMoveBase::FixedPosition() {
         m_MoveDistance += _speed_f * moveSpeedStep * dt;
     } else {
         // The guide factor is already inside dt; it enters this advance a second time.
-        m_MoveDistance += _speed_f_curve * moveSpeedStep * dt * GameGuideUI::deltaTime();
+        m_MoveDistance += _speed_f_curve * moveSpeedStep * dt * RaceGuides::TimeFactor();
     }
     StageItemControl* stage = CurrentStage();
     if (!stage || !stage->trackSpline) return;

@@ -1,6 +1,9 @@
 // One racer's movement controller: its speed and how it changes every physics step, its place on the track
 // spline and its lean in curves, the player's finger (gallop, coast, brake, jump) and the computer rider's
-// plan (stop point, braking, jumps). The racer entity (AvatarScript) owns it and feeds it the track events.
+// plan (stop point, braking, jumps). The racer entity owns it and feeds it the track events; the mover
+// reaches back only through IAvatarMoveOwner. The speed model and the track following are in
+// AvatarMoveBase.cpp, the player's rules and the jump in AvatarMovePlayerInput.cpp, the rival's plan in
+// AvatarMoveComputerRider.cpp.
 //
 // A racer advances `_speed_f` x `moveSpeedStep` x step time of track length per physics step, where the step
 // time is a fixed 0.03988694 x the guide time factor: the same on every step, whatever the step's length.
@@ -13,6 +16,8 @@
 #include "platform/math/Math.h"
 #include "platform/routine/Routine.h"
 #include "platform/scene/Component.h"
+#include "racer/AvatarMoveOwner.h"
+#include "racer/RacerControl.h"
 #include "racer/RacerTypes.h"
 
 namespace engine {
@@ -20,8 +25,6 @@ class GameObject;
 class ParticleSystem;
 }  // namespace engine
 
-class AvatarScript;
-class MouseScript;
 class StageItemControl;
 class UserProfileData;
 
@@ -79,7 +82,10 @@ public:
     float offset_X = 0.0f;
     float _speed_f = 0.0f;
     float _speed_f_curve = 0.0f;
-    engine::Ref<AvatarScript> m_Avatar;
+    // The racer that owns this controller, through what the mover needs of it; read it with Owner(),
+    // which is null once the owner's component is gone.
+    IAvatarMoveOwner* m_Avatar = nullptr;
+    engine::Ref<engine::Component> m_AvatarLife;
     float m_BreakAccelValue = 0.0f;
     HorseMode horseMode = HorseMode::IDLE;
     float m_MoveDistance = 0.0f;
@@ -98,7 +104,6 @@ public:
     bool m_ForceStop = false;
     bool m_InHoldAccel = false;
     bool m_NoRagdoll = false;  // not used
-    engine::Ref<MouseScript> mouse;
     bool m_WinEnable = false;
     float readyDistance = 0.0f;
     // The upgrade levels in force, copied when the profile is applied.
@@ -132,7 +137,10 @@ public:
     void SetIsBreaking(bool breaking);
 
     // Speed model.
-    void SetProfileData(AvatarScript* avatar, const UserProfileData* profile);
+    // Binds the controller to its owner (also done by SetProfileData).
+    void SetOwner(IAvatarMoveOwner* owner);
+    IAvatarMoveOwner* Owner() const { return m_AvatarLife ? m_Avatar : nullptr; }
+    void SetProfileData(IAvatarMoveOwner* avatar, const UserProfileData* profile);
     void SetMoveSpeedMax(float max);
     float GetBreakAcceleration(float maxSpeed, float breakDistance) const;
     void SetForceStop();
@@ -146,7 +154,8 @@ public:
     void UpdateRotation();
 
     // Player input and jumps.
-    void PlayerInputUpdate();
+    // One frame of the player's rules, reading only this frame's control record.
+    void PlayerInputUpdate(const RacerControl& control);
     void InputPlayBrake();
     void SetJumpEnable(bool enable) { m_JumpEnable = enable; }
     void PlayJump();
@@ -162,11 +171,9 @@ public:
     // Starts the racer: the player gallops at once, a rival begins its riding sequence.
     void PlayStart();
 
-    void Awake() override;
     void FixedUpdate() override;
 
 private:
-    AvatarScript* Avatar() const;
     bool IsPlayer() const;
     StageItemControl* CurrentStage() const;
     const std::string& Name() const;
@@ -186,8 +193,8 @@ private:
     // Brake step for the current top speed and the profile's braking distance.
     void DeriveBrakeStep();
 
-    void PlayerInputNormal(KeyStatus status, bool touchUI);
-    void PlayerInputJump(KeyStatus status, bool touchUI);
+    void PlayerInputNormal(const RacerControl& control);
+    void PlayerInputJump(const RacerControl& control);
     void InputPlayJump();
     void JumpStep();
     void BeginBraking();

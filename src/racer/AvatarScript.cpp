@@ -13,7 +13,7 @@
 #include "racer/AvatarAnimation.h"
 #include "racer/AvatarMoveBase.h"
 #include "racer/AvatarSceneConfig.h"
-#include "racer/GameGuideUI.h"
+#include "racer/RaceGuides.h"
 #include "racer/RaceState.h"
 #include "racer/RacerEffects.h"
 #include "racer/RacerLog.h"
@@ -25,7 +25,7 @@ void AvatarScript::Awake() {
     if (!m_MoveControl) m_MoveControl = GetComponent<AvatarMoveBase>();
     if (animationRoot) animationRoot->SetAvatar(this);
     if (AvatarMoveBase* move = MoveControl()) {
-        move->m_Avatar = this;
+        move->SetOwner(this);
         engine::Ref<AvatarScript> self(this);
         move->OnJumpFinishAction = [self] {
             if (AvatarScript* a = self.get()) a->OnJumpFinished();
@@ -45,6 +45,16 @@ void AvatarScript::OnJumpFinished() {
 // ---- Properties -------------------------------------------------------------------------------------------
 
 AvatarMoveBase* AvatarScript::MoveControl() const { return m_MoveControl.get(); }
+
+float AvatarScript::EvaluateMoveCurve(MoveCurve curve, float t) const {
+    switch (curve) {
+        case MoveCurve::Accel: return moveAccelMulCurve.Evaluate(t);
+        case MoveCurve::Brake: return moveBreakMulCurve.Evaluate(t);
+        case MoveCurve::Speed: return moveSpeedCurve.Evaluate(t);
+        case MoveCurve::Jump: return jumpCurve.Evaluate(t);
+    }
+    return 0.0f;
+}
 
 void AvatarScript::SetOffsetX(float offset) {
     if (AvatarMoveBase* m = MoveControl()) m->offset_X = offset;
@@ -218,9 +228,11 @@ engine::Routine AvatarScript::HoofDust(engine::Ref<engine::GameObject> hoof, siz
 void AvatarScript::Update() {
     if (!RaceState::Get().isStart || m_IsFinish) return;
     UpdateProgressPosition();
+    // Once per frame, before the movement reads it.
+    m_Control = m_Driver ? m_Driver->Drive(*this) : RacerControl{};
     if (IsPlayer()) {
         if (AvatarMoveBase* m = MoveControl()) {
-            m->PlayerInputUpdate();
+            m->PlayerInputUpdate(m_Control);
             // A horse standing still after coasting goes quiet.
             bool braking = m->horseMode == HorseMode::BREAK && m->m_InBreaking;
             if (!braking && !m->m_InHoldAccel && m->_speed_f <= 0.0f && m_RunSoundOn) StopSoundRun();
@@ -230,7 +242,7 @@ void AvatarScript::Update() {
 }
 
 void AvatarScript::UpdateMoveGuide() {
-    GameGuideUI* guide = GameGuideUI::Instance();
+    IRaceGuides* guide = RaceGuides::Current();
     AvatarMoveBase* m = MoveControl();
     if (!guide || !m) return;
     if (m->horseMode == HorseMode::BREAK) {
@@ -283,7 +295,7 @@ void AvatarScript::OnTriggerEnter(engine::Collider& other) {
     } else if (other.CompareTag(kTagObstacleGuide)) {
         if (!m_GuideEnable_Jump) return;
         StopSoundRun();
-        if (GameGuideUI* guide = GameGuideUI::Instance()) guide->PlayJumpUp();
+        if (IRaceGuides* guide = RaceGuides::Current()) guide->PlayJumpUp();
     } else if (other.CompareTag(kTagAIJump)) {
         if (!IsBOT()) return;
         other.gameObject().SetActive(false);
@@ -331,7 +343,7 @@ void AvatarScript::OnBrakeLineCrossed() {
     if (IsBOT()) {
         m->UpdateAIStopPos();
     } else {
-        if (GameGuideUI* guide = GameGuideUI::Instance()) guide->SetTipMoveDisable();
+        if (IRaceGuides* guide = RaceGuides::Current()) guide->SetTipMoveDisable();
         if (!m->m_InHoldAccel) m->InputPlayBrake();
     }
     if (race.PlayMode == PlayModeType::Jump_Player) m->SetForceStop();

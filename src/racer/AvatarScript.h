@@ -11,7 +11,9 @@
 #include "platform/anim/AnimationCurve.h"
 #include "platform/math/Math.h"
 #include "platform/scene/Component.h"
+#include "racer/AvatarMoveOwner.h"
 #include "racer/PlayerWinRecord.h"
+#include "racer/RacerControl.h"
 #include "racer/RacerTypes.h"
 #include "stage/Obstacle.h"
 
@@ -30,7 +32,7 @@ class AvatarSceneConfig;
 class StageItemControl;
 class UserProfileData;
 
-class AvatarScript : public engine::Component, public IObstacleHitTarget {
+class AvatarScript : public engine::Component, public IObstacleHitTarget, public IAvatarMoveOwner {
 public:
     // Which body falls when the racer falls.
     enum class RagdollState : int32_t { HORSE = 0, JOCKEY = 1, BOTH = 2 };
@@ -85,22 +87,26 @@ public:
 
     // Properties over the controller.
     void SetOffsetX(float offset);
-    bool IsPlayer() const { return type == AvatarType::PLAYER; }
+    bool IsPlayer() const override { return type == AvatarType::PLAYER; }
     bool IsBOT() const { return type == AvatarType::AI; }
     float _speed_f() const;
     float _speed_f_curve() const;
     engine::Vector2 moveSpeedLimit() const;
     bool InJump() const;
-    bool GuideEnable_Jump() const { return m_GuideEnable_Jump; }
+    bool GuideEnable_Jump() const override { return m_GuideEnable_Jump; }
     bool GuideEnable_Move() const { return m_GuideEnable_Move; }
     AvatarMoveBase* MoveControl() const;
+    // What the mover reads of its owner.
+    engine::Component& OwnerComponent() override { return *this; }
+    float EvaluateMoveCurve(MoveCurve curve, float t) const override;
+    AvatarAnimationRoot* AnimationRoot() const override { return animationRoot.get(); }
     bool IsFinish() const { return m_IsFinish; }
     // The laid-out stage, taken on first use and kept while it lives.
     StageItemControl* CurrentStage();
 
     // Set up by the race controller and the roster.
     void SetMoveGuideEnable(bool enable) { m_GuideEnable_Move = enable; }
-    void SetJumpGuideEnable(bool enable) { m_GuideEnable_Jump = enable; }
+    void SetJumpGuideEnable(bool enable) override { m_GuideEnable_Jump = enable; }
     void SetProfileData(const UserProfileData* profile);
     // Put the numbered colour theme's materials on the jockey's or the horse's body parts.
     void SetJockeyTheme(int32_t index);
@@ -111,6 +117,12 @@ public:
     // The record's id only: the template's own effects stay.
     void SetSceneConfig(StageItemControl* stage) { SetSceneConfig(nullptr, stage); }
     void SetBreakingDistance(bool winEnable);
+    // Who writes this racer's controls (the finger, the autopilot, a replay); not owned, and it must stay
+    // alive while set. Without one the racer reads an empty record: nobody presses.
+    void SetDriver(IRacerDriver* driver) { m_Driver = driver; }
+    IRacerDriver* Driver() const { return m_Driver; }
+    // The record read this frame.
+    const RacerControl& Control() const { return m_Control; }
     void InitPosition();
     void PlayStart();
 
@@ -122,15 +134,15 @@ public:
     // Finish and result.
     void Win();
     void Lose();
-    void SetFinish();
+    void SetFinish() override;
     void UpdateWinDistance();
     void UpdateProgressPosition();
 
     // The gallop loop, the brake sound and the neigh switch. The racer templates carry no audio sources
     // yet, so these keep only whether the gallop loop should be running.
-    void PlaySoundRun(float time);
-    void StopSoundRun();
-    void PlaySoundBrake();
+    void PlaySoundRun(float time) override;
+    void StopSoundRun() override;
+    void PlaySoundBrake() override;
     void SetNeighEnable(bool enable) { m_NeighEnable = enable; }
     void StopNeigh() { m_NeighEnable = false; }
     bool runSoundOn() const { return m_RunSoundOn; }
@@ -162,5 +174,7 @@ private:
     void SetHorseMode(HorseMode mode);
 
     bool m_RunSoundOn = false;
+    IRacerDriver* m_Driver = nullptr;
+    RacerControl m_Control;
     std::vector<engine::RoutineHandle> m_HoofDust;
 };

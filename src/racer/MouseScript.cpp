@@ -1,6 +1,7 @@
 #include "racer/MouseScript.h"
 
 #include "core/EngineLocal.h"
+#include "core/util/InputExtension.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/GameObject.h"
@@ -91,4 +92,13 @@ void MouseScript::Track() {
         dir = engine::Vector3(0.0f);
         keyStatus = KeyStatus::NONE;
     }
+}
+
+RacerControl MouseScript::Drive(const AvatarScript& /*racer*/) {
+    RacerControl c;
+    c.down = keyStatus == KeyStatus::DOWN;
+    c.pressed = keyStatus == KeyStatus::DOWN || keyStatus == KeyStatus::DRAG;
+    c.released = keyStatus == KeyStatus::UP;
+    c.onUI = InputExtension::IsTouchUI();
+    return c;
 }

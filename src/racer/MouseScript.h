@@ -1,19 +1,21 @@
 // The single touch tracker of the race scene: each frame it turns the press into a status (down, held,
 // dragged, up) and casts the pointer into the scene to keep the press, current and release points in its
-// own frame. The racer reads only the status.
+// own frame. As the finger's driver it turns this frame's status and the pointer-over-UI test into the
+// player's control record.
 #pragma once
 
 #include "platform/input/Input.h"
 #include "platform/math/Math.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/Component.h"
+#include "racer/RacerControl.h"
 #include "racer/RacerTypes.h"
 
 namespace engine {
 class Camera;
 }
 
-class MouseScript : public engine::Component {
+class MouseScript : public engine::Component, public IRacerDriver {
 public:
     // Two local points closer than this count as the same point.
     static constexpr float kSamePointDistance = 0.00001f;
@@ -52,6 +54,10 @@ public:
     static bool Raycast(const engine::Ray& ray, engine::RaycastHit& hit, float maxDistance, int layerMask);
     static bool Raycast(const engine::Vector3& origin, const engine::Vector3& direction, engine::RaycastHit& hit,
                         float maxDistance, int layerMask);
+
+    // This frame's press as the racer's control record. A still finger (HOLD, which only a press on the
+    // tracker's own origin reads as) neither starts nor ends a gallop, as the status never did.
+    RacerControl Drive(const AvatarScript& racer) override;
 
     // One frame of tracking. The engine runs it in the input phase, before any per-frame update, so every
     // reader sees this frame's press.

@@ -12,6 +12,7 @@ class Transform;
 }
 
 class AvatarScript;
+class GameEventLog;
 class GameConfigData;
 class PlayerWinRecord;
 class StageConfigFile;
@@ -60,4 +61,7 @@ public:
     // stage advances after a paid win (the next race is on the frontier).
     virtual void SetMultiplierReward() = 0;
     virtual void AdvanceStage() = 0;
+    // The race's analytics, loaded when the stage was laid out: the result page reports the mission failed
+    // or completed on it, so a first attempt and a retry stay told apart.
+    virtual GameEventLog& EventLog() = 0;
 };

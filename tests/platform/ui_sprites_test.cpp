@@ -7,12 +7,11 @@
 #include "platform/ui/PixelCanvas.h"
 #include "platform/ui/Sprite.h"
 #include "testkit/EngineFixture.h"
+#include "testkit/SpriteChecks.h"
 
 using namespace engine;
 
 namespace {
-
-float AlphaAt(const Sprite& s, int x, int y) { return s.PixelAt(x, y).a; }
 
 TEST(PixelCanvasTest, ShapesCoverTheirInsideWithSmoothEdges) {
     PixelCanvas c(64, 64);
@@ -45,25 +44,18 @@ TEST(PixelCanvasTest, ShapesCoverTheirInsideWithSmoothEdges) {
 
 TEST(GeneratedSpritesTest, EveryPictureIsRegisteredByNameAndNotBlank) {
     RegisterGeneratedSprites();
-    const char* names[] = {"white", "circle", "panel", "btn_green", "btn_grey", "bar_fill", "coin", "cup_1", "cup_2",
-                           "cup_3", "lock", "hand", "icon_gear", "icon_map", "icon_home", "icon_sound_on",
-                           "icon_sound_off", "icon_vibrate_on", "icon_vibrate_off", "icon_trophy", "icon_play"};
-    for (const char* name : names) {
+    testkit::ExpectDrawnSprites({"white", "circle", "panel", "btn_plain", "btn_round", "bar_fill", "icon_gear",
+                                 "icon_map", "icon_home", "icon_sound_on", "icon_sound_off", "icon_vibrate_on",
+                                 "icon_vibrate_off", "icon_trophy", "icon_play"});
+    EXPECT_GT(GetSprite("btn_plain")->border.x, 0.0f) << "buttons stretch by nine slices";
+}
+
+TEST(GeneratedSpritesTest, TheEngineDrawsNoneOfTheGamesOwnPictures) {
+    RegisterGeneratedSprites();
+    for (const char* name : {"coin", "btn_green", "cup_1", "lock", "hand"}) {
         SCOPED_TRACE(name);
-        SpritePtr s = SpriteRegistry::Instance().TryGet(name);
-        ASSERT_TRUE(s);
-        EXPECT_EQ(s->name, name);
-        ASSERT_EQ(s->pixels.size(), static_cast<size_t>(s->width * s->height * 4));
-        int covered = 0;
-        for (size_t i = 3; i < s->pixels.size(); i += 4) covered += s->pixels[i] > 128;
-        EXPECT_GT(covered, s->width * s->height / 20) << "drawn, not empty";
+        EXPECT_FALSE(SpriteRegistry::Instance().Has(name));
     }
-    SpritePtr coin = GetSprite("coin");
-    EXPECT_GT(AlphaAt(*coin, 64, 64), 0.99f);
-    EXPECT_EQ(AlphaAt(*coin, 1, 1), 0.0f);
-    Color centre = coin->PixelAt(64, 30);
-    EXPECT_GT(centre.r, centre.b) << "gold, not grey";
-    EXPECT_GT(GetSprite("btn_green")->border.x, 0.0f) << "buttons stretch by nine slices";
 }
 
 TEST(GeneratedSpritesTest, AnUnknownNameIsAnErrorAndNull) {

@@ -110,7 +110,10 @@ AvatarScript* RaceFixture::Spawn(const std::string& path, float offset, int spee
     avatar->SetOffsetX(offset);
     if (stage) avatar->SetSceneConfig(stage);
     avatar->InitPosition();
-    if (avatar->IsPlayer()) RaceState::Get().player = avatar;
+    if (avatar->IsPlayer()) {
+        RaceState::Get().player = avatar;
+        avatar->SetDriver(mouse);  // the finger drives the player
+    }
     racers.push_back(avatar);
     return avatar;
 }
@@ -171,11 +174,13 @@ GameObject* RaceFixture::AddObstacleRow(float distance, bool fallZone) {
     return volume;
 }
 
-GameGuideUI* RaceFixture::MakeGuide() {
-    GameObject* go = GameObject::Create("Guide");
-    auto* guide = go->AddComponent<GameGuideUI>();
-    Step();  // its first frame makes it the live guide
-    return guide;
+GameObject* RaceFixture::AddJumpGuideMarker(float distance) {
+    GameObject* prompt = OnTrack("Guide", distance);
+    prompt->SetTag(AvatarScript::kTagObstacleGuide);
+    auto* box = prompt->AddComponent<engine::BoxCollider>();
+    box->SetIsTrigger(true);
+    box->SetSize({13, 3, 0.5f});
+    return prompt;
 }
 
 }  // namespace racertest

@@ -20,7 +20,7 @@
 #include "platform/spline/SplineComponent.h"
 #include "racer/AvatarMoveBase.h"
 #include "racer/AvatarScript.h"
-#include "racer/GameGuideUI.h"
+#include "racer/RaceGuides.h"
 #include "racer/MouseScript.h"
 #include "racer/RaceState.h"
 #include "stage/StageItemControl.h"
@@ -42,6 +42,9 @@ inline int CountPart(const engine::LogCapture& log, std::string_view part) {
     return n;
 }
 
+// The racer that owns a movement controller.
+inline AvatarScript& RacerOf(const AvatarMoveBase& m) { return static_cast<AvatarScript&>(*m.Owner()); }
+
 inline constexpr const char* kStraight = "Test/Straight";
 inline constexpr const char* kCurve = "Test/Circle";
 inline constexpr const char* kOneSlotPoint = "Test/StagePoint_OneSlot";
@@ -51,6 +54,42 @@ inline constexpr int kGroundLayer = 9;
 
 using testkit::Circle;
 using testkit::StraightLoop;
+
+// Guides that keep what they were asked, in order, and wait as the racer would have them wait; they neither
+// show tips nor stop time (the screen's own guides do, tested with the screens).
+class RecordingGuides : public IRaceGuides {
+public:
+    RecordingGuides() { RaceGuides::Register(this); }
+    ~RecordingGuides() override { RaceGuides::Unregister(this); }
+    std::vector<std::string> calls;
+    bool accel = false, brk = false, jumpUp = false, jumpAccel = false;
+
+    void PlayAccel() override { Note("PlayAccel", !accel), accel = true; }
+    void StopAccel() override { Note("StopAccel", accel), accel = false; }
+    void PlayBreak() override { Note("PlayBreak", !brk), brk = true; }
+    void StopBreak() override { Note("StopBreak", brk), brk = false; }
+    void SetTipMoveDisable() override { Note("SetTipMoveDisable", true); }
+    void PlayJumpUp() override { Note("PlayJumpUp", !jumpUp), jumpUp = true; }
+    void StopJumpUp() override { Note("StopJumpUp", jumpUp); }
+    void PlayJumpAccel() override {
+        Note("PlayJumpAccel", jumpUp);
+        if (jumpUp) jumpAccel = true;
+    }
+    void StopJumpAccel() override {
+        Note("StopJumpAccel", jumpAccel);
+        if (jumpAccel) jumpUp = false;
+    }
+    bool InAccel() const override { return accel; }
+    bool InBreak() const override { return brk; }
+    bool InGuideJumpUp() const override { return jumpUp; }
+    bool InGuideJumpAccel() const override { return jumpAccel; }
+
+private:
+    // Only calls that change something are kept: the racer repeats the idempotent ones every frame.
+    void Note(const char* call, bool changes) {
+        if (changes) calls.push_back(call);
+    }
+};
 
 class RaceFixture : public testkit::EngineFixture {
 protected:
@@ -91,10 +130,11 @@ protected:
     // 2 before, the rivals' marker 5 before, and a tall "Obstacle_Box" volume holding a low box that
     // stumbles whoever runs into it. Returns the tagged volume.
     engine::GameObject* AddObstacleRow(float distance, bool fallZone = false);
+    // The jump tutorial's prompt across the track at `distance` (tag "Obstacle_Guide").
+    engine::GameObject* AddJumpGuideMarker(float distance);
     // An object placed across the track at `distance` (from the start line), turned with it.
     engine::GameObject* OnTrack(const std::string& name, float distance, float lateral = 0.0f);
 
-    GameGuideUI* MakeGuide();
 
     std::shared_ptr<GameConfigData> config;
     std::shared_ptr<engine::RecordingHaptics> haptics;

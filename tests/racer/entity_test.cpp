@@ -271,38 +271,6 @@ TEST_F(EntityTest, ThePointerRunsAlongTheProgressBar) {
     EXPECT_LT(glm::length(a->uiProgressPointer->transform().localPosition() - Vector3(150, 20, 0)), 1e-3f) << "no play page: left alone";
 }
 
-TEST_F(EntityTest, TheMoveGuideStopsTimeUntilThePlayerHoldsAndReleases) {
-    GameGuideUI* guide = MakeGuide();
-    MakeStage(Record(kStraight, 0.02f, 0.3f), 1);
-    AvatarScript* a = Spawn("avatar_old/player");
-    a->SetMoveGuideEnable(true);
-    AvatarMoveBase& m = *a->MoveControl();
-    StartRace();
-    Step();
-    EXPECT_TRUE(guide->m_InAccel) << "not holding: the hold tip comes up";
-    EXPECT_FLOAT_EQ(GameGuideUI::deltaTime(), 0.02f);
-    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0.0f);
-    EXPECT_EQ(guide->shownText(), GameGuideUI::kTextTapAndHold);
-    Press();
-    Step(2);
-    EXPECT_FALSE(guide->m_InAccel);
-    EXPECT_FLOAT_EQ(GameGuideUI::deltaTime(), 1.0f);
-    EXPECT_EQ(guide->shownText(), GameGuideUI::kTextHoldToMove);
-    ASSERT_TRUE(RunUntil([&] { return guide->m_InBreak; }, 15.0)) << "past the guide point while holding";
-    EXPECT_GE(m.m_MoveDistance, stage->GuideDistance());
-    EXPECT_FLOAT_EQ(GameGuideUI::deltaTime(), 0.0f);
-    EXPECT_EQ(guide->shownText(), GameGuideUI::kTextReleaseToStop);
-    EXPECT_FALSE(guide->m_TipMoveEnable) << "the brake line turned the move reminder off";
-    Release();
-    Step();
-    EXPECT_TRUE(m.InBreaking());
-    Step();
-    EXPECT_FALSE(guide->m_InBreak);
-    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
-    ASSERT_TRUE(RunUntil([&] { return a->IsFinish(); }, 5.0));
-    EXPECT_TRUE(a->WinRecord.win) << "the tutorial's brake line lies right before its finish area";
-}
-
 TEST_F(EntityTest, EveryRacerTemplateCarriesItsParts) {
     StraightStage();
     std::set<std::string> paths;
@@ -339,7 +307,7 @@ TEST_F(EntityTest, EveryRacerTemplateCarriesItsParts) {
         EXPECT_FLOAT_EQ(m.m_JumpHeight, RacerTemplates::kJumpHeight);
         EXPECT_GT(a->jumpCurve.Evaluate(0.45f), 0.9f);
         EXPECT_FLOAT_EQ(a->moveSpeedCurve.Evaluate(1.0f), 1.0f) << "top speed is the real top speed";
-        EXPECT_EQ(m.m_Avatar.get(), a);
+        EXPECT_EQ(m.Owner(), static_cast<IAvatarMoveOwner*>(a));
         // The body collider sits above the boxes' height only in the air.
         engine::Bounds b = a->col->bounds();
         EXPECT_LT(b.min().y, 0.8f);
@@ -371,6 +339,47 @@ TEST_F(EntityTest, ColliderScriptRelaysByTheOtherObjectsLayer) {
     EXPECT_EQ(enters4, 1);
     EXPECT_EQ(exits4, 1);
     EXPECT_EQ(enters7, 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace racertest;
+
+// The racer brings the tips up and lets them go at its teaching moments, through the guides it is given.
+class GuideCallsTest : public RaceFixture {};
+
+TEST_F(GuideCallsTest, TheMoveGuideAsksForAHoldThenARelease) {
+    RecordingGuides guides;
+    MakeStage(Record(kStraight, 0.02f, 0.3f), 1);
+    AvatarScript* a = Spawn("avatar_old/player");
+    a->SetMoveGuideEnable(true);
+    AvatarMoveBase& m = *a->MoveControl();
+    StartRace();
+    Step(3);
+    EXPECT_TRUE(guides.InAccel()) << "not holding: the hold tip";
+    Press();
+    Step(2);
+    EXPECT_FALSE(guides.InAccel());
+    ASSERT_TRUE(RunUntil([&] { return guides.InBreak(); }, 15.0));
+    EXPECT_GE(m.m_MoveDistance, stage->GuideDistance()) << "the release tip waits for the guide point";
+    Release();
+    Step(2);
+    EXPECT_TRUE(m.InBreaking());
+    const std::vector<std::string> expected = {"PlayAccel", "StopAccel", "SetTipMoveDisable", "PlayBreak", "StopBreak"};
+    EXPECT_EQ(guides.calls, expected);
+}
+
+TEST_F(GuideCallsTest, WithoutTheMoveGuideNoTipComesUp) {
+    RecordingGuides guides;
+    MakeStage(Record(kStraight, 0.02f, 0.3f), 1);
+    Spawn("avatar_old/player");
+    StartRace();
+    Step(3);
+    Press();
+    Simulate(2.0);
+    EXPECT_EQ(guides.calls, std::vector<std::string>{});
 }
 
 }  // namespace

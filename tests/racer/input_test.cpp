@@ -82,7 +82,7 @@ TEST_F(InputTest, APressThatBeginsOnUiGallopsFromItsSecondFrame) {
     EXPECT_FALSE(m.InHoldAccel());
     Step();
     EXPECT_TRUE(m.InHoldAccel());
-    EXPECT_TRUE(m.m_Avatar->runSoundOn());
+    EXPECT_TRUE(RacerOf(m).runSoundOn());
 }
 
 TEST_F(InputTest, HoldingThroughTheCountdownGallopsOnTheFirstFrameAfterTheStart) {
@@ -110,7 +110,7 @@ TEST_F(InputTest, AReleaseAfterTheBrakeLineBrakesAtOnceEvenOverUi) {
     Step();
     EXPECT_TRUE(m.InBreaking());
     EXPECT_TRUE(m.BrakePulseRunning());
-    EXPECT_FALSE(m.m_Avatar->runSoundOn()) << "the brake stops the gallop";
+    EXPECT_FALSE(RacerOf(m).runSoundOn()) << "the brake stops the gallop";
     Press();
     Step(2);
     EXPECT_FALSE(m.InHoldAccel()) << "past the brake line a new press does not gallop";
@@ -159,7 +159,7 @@ TEST_F(InputTest, AForcedStopReplacesTheBrake) {
     Step();
     EXPECT_FALSE(m.InBreaking());
     ASSERT_TRUE(RunUntil([&] { return m.IsFinish(); }, 5.0));
-    EXPECT_TRUE(m.m_Avatar->WinRecord.win) << "on a player-jump stage crossing the brake line wins";
+    EXPECT_TRUE(RacerOf(m).WinRecord.win) << "on a player-jump stage crossing the brake line wins";
 }
 
 class JumpTest : public InputTest {
@@ -201,7 +201,7 @@ TEST_F(JumpTest, AReleaseInTheWindowJumpsAndClearsTheBox) {
     EXPECT_FALSE(row->activeSelf()) << "the cleared box is hidden";
     EXPECT_NE(log.FindEvent("racer_jump_success"), nullptr);
     EXPECT_NEAR(m.transform().position().y, 0.0f, 1e-4f) << "back on the track";
-    EXPECT_TRUE(m.m_Avatar->runSoundOn()) << "the gallop loop restarts on landing";
+    EXPECT_TRUE(RacerOf(m).runSoundOn()) << "the gallop loop restarts on landing";
 }
 
 TEST_F(JumpTest, TheJumpLastsAsLongAsTheJumpAnimation) {
@@ -334,41 +334,91 @@ TEST_F(JumpTest, AJumpClearsTheShippedObstacleBox) {
     }
 }
 
-TEST_F(JumpTest, TheGuidedFirstJump) {
-    GameGuideUI* guide = MakeGuide();
+}  // namespace
+
+// The movement reads only the record its driver writes: the finger counts only when it is the driver, and
+// any driver's record moves the racer the same way.
+namespace {
+
+class ScriptedDriver : public IRacerDriver {
+public:
+    RacerControl next;
+    int calls = 0;
+    RacerControl Drive(const AvatarScript&) override {
+        ++calls;
+        return next;
+    }
+};
+
+TEST_F(InputTest, TheRacerGallopsOnlyOnItsDriversRecord) {
+    enum class Driver { None, Finger, Script };
+    struct Case {
+        const char* name;
+        Driver driver;
+        bool fingerDown;
+        bool scriptedPress;
+        bool gallops;
+    };
+    const Case cases[] = {{"no driver, finger down", Driver::None, true, false, false},
+                          {"finger drives, finger down", Driver::Finger, true, false, true},
+                          {"scripted press, finger up", Driver::Script, false, true, true},
+                          {"scripted driver idle, finger down", Driver::Script, true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StraightStage();
+        AvatarScript* a = Spawn("avatar_old/player");
+        ScriptedDriver script;
+        script.next.pressed = c.scriptedPress;
+        IRacerDriver* drivers[] = {nullptr, mouse, &script};
+        a->SetDriver(drivers[static_cast<int>(c.driver)]);
+        StartRace();
+        if (c.fingerDown) Press();
+        Step(3);
+        EXPECT_EQ(a->MoveControl()->InHoldAccel(), c.gallops);
+        EXPECT_EQ(a->Control().pressed, c.gallops) << "the record read this frame";
+        if (c.driver == Driver::Script) {
+            EXPECT_EQ(script.calls, 3) << "asked once per frame";
+        }
+        if (c.fingerDown) Release();
+        a->SetDriver(nullptr);
+        engine::Destroy(&stage->gameObject());
+        engine::Destroy(&a->gameObject());
+        racers.clear();
+        Step(2);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace racertest;
+
+class GuidedJumpCallsTest : public RaceFixture {};
+
+// The guided jump through the racer's eyes: the marker asks for a release, the release jumps although no
+// window is open, the landing asks for a new hold, and the next fresh press ends the guide for good.
+TEST_F(GuidedJumpCallsTest, TheGuidedJumpAsksForAReleaseThenAHold) {
+    RecordingGuides guides;
     StraightStage(PlayModeType::Jump_Player);
-    row = AddObstacleRow(kRow);
-    engine::GameObject* prompt = OnTrack("Guide", kRow - 9.0f);
-    prompt->SetTag(AvatarScript::kTagObstacleGuide);
-    auto* box = prompt->AddComponent<engine::BoxCollider>();
-    box->SetIsTrigger(true);
-    box->SetSize({13, 3, 0.5f});
-    player = Spawn("avatar_old/player");
+    AddJumpGuideMarker(51.0f);
+    AvatarScript* player = Spawn("avatar_old/player");
     player->SetJumpGuideEnable(true);
     AvatarMoveBase& m = *player->MoveControl();
     StartRace();
     Press();
-    ASSERT_TRUE(RunUntil([&] { return guide->InGuideJumpUp(); }, 10.0));
-    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0.0f);
-    EXPECT_EQ(guide->shownText(), GameGuideUI::kTextReleaseToJump);
-    float frozen = m.m_MoveDistance;
-    Step(30);
-    EXPECT_FLOAT_EQ(m.m_MoveDistance, frozen) << "time stands still until the release";
+    ASSERT_TRUE(RunUntil([&] { return guides.InGuideJumpUp(); }, 10.0));
+    EXPECT_FALSE(m.m_JumpEnable) << "no jump window on this track";
     Release();
     Step();
-    EXPECT_TRUE(m.InJump()) << "the guide's flag permits the jump";
-    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
-    ASSERT_TRUE(RunUntil([&] { return guide->InGuideJumpAccel(); }, 3.0));
-    EXPECT_FALSE(m.InJump());
-    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0.0f) << "time stops again for the new hold";
-    EXPECT_EQ(guide->shownText(), GameGuideUI::kTextHoldAgain);
+    ASSERT_TRUE(m.InJump()) << "the guide's flag permits the jump";
+    ASSERT_TRUE(RunUntil([&] { return guides.InGuideJumpAccel(); }, 3.0));
     Press();
     Step();
-    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
-    EXPECT_FALSE(player->m_GuideEnable_Jump) << "the jump guide runs once";
-    EXPECT_FALSE(guide->InGuideJumpUp());
-    EXPECT_EQ(engine::PlayerPrefs::GetInt(GameGuideUI::kJumpGuideKey), 1);
+    EXPECT_FALSE(player->GuideEnable_Jump()) << "the jump guide runs once";
     EXPECT_TRUE(m.InHoldAccel());
+    const std::vector<std::string> expected = {"PlayJumpUp", "StopJumpUp", "PlayJumpAccel", "StopJumpAccel"};
+    EXPECT_EQ(guides.calls, expected);
 }
 
 }  // namespace

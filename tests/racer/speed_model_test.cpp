@@ -88,7 +88,7 @@ TEST_F(SpeedModelTest, GuideFactorZeroFreezesSpeedAndMovement) {
     StartRace();
     Press();
     Simulate(0.5);
-    GameGuideUI::SetDeltaTime(0.0f);
+    RaceGuides::SetTimeFactor(0.0f);
     float speed = m._speed_f, distance = m.m_MoveDistance;
     engine::Vector3 at = m.transform().position();
     ASSERT_GT(speed, 1.0f);
@@ -97,7 +97,7 @@ TEST_F(SpeedModelTest, GuideFactorZeroFreezesSpeedAndMovement) {
     EXPECT_FLOAT_EQ(m.m_MoveDistance, distance);
     EXPECT_LT(glm::length(m.transform().position() - at), 1e-4f);
     // The slow-motion factor of the hold guide enters the advance twice.
-    GameGuideUI::SetDeltaTime(0.02f);
+    RaceGuides::SetTimeFactor(0.02f);
     float before = m.m_MoveDistance;
     m.FixedPosition();
     float curve = m._speed_f_curve;
@@ -119,7 +119,7 @@ TEST_F(SpeedModelTest, CoastingStandsStillWithoutFinishingAndGallopsAgain) {
     ASSERT_NE(e, nullptr);
     EXPECT_GT(e->fields["slowdownDistance"].get<float>(), 5.0f);
     Step();
-    EXPECT_FALSE(m.m_Avatar->runSoundOn()) << "a horse standing still goes quiet";
+    EXPECT_FALSE(RacerOf(m).runSoundOn()) << "a horse standing still goes quiet";
     float stood = m.m_MoveDistance;
     Simulate(0.5);
     EXPECT_FLOAT_EQ(m.m_MoveDistance, stood);
@@ -179,7 +179,7 @@ class ForcedStop : public SpeedModelTest, public ::testing::WithParamInterface<F
 TEST_P(ForcedStop, FactorFollowsTheSpeedWithinItsBounds) {
     const ForceCase& c = GetParam();
     AvatarMoveBase& m = Player();
-    AvatarScript& a = *m.m_Avatar;
+    AvatarScript& a = RacerOf(m);
     // Flat curves and a wide top make one step easy to predict.
     a.moveBreakMulCurve = engine::AnimationCurve::Constant(0.0f, 1.0f, 1.0f);
     m.moveSpeedLimit.y = 40.0f;
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Factors, ForcedStop,
 TEST_F(SpeedModelTest, AForcedStopFinishesBelowTwoTenths) {
     AvatarMoveBase& m = Player();
     int finished = 0;
-    m.m_Avatar->OnFinishAction = [&](AvatarScript*) { ++finished; };
+    RacerOf(m).OnFinishAction = [&](AvatarScript*) { ++finished; };
     StartRace();
     Press();
     GallopToTop(m);

@@ -74,6 +74,7 @@ protected:
         auto* mouse = engine::GameObject::Create("Mouse")->AddComponent<MouseScript>();
         mouse->cam = cam;
         mouse->hitMask = 1 << kTrackerLayer;
+        player->SetDriver(mouse);
     }
 
     void Lay_(int index) {

@@ -21,13 +21,13 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Font.h"
-#include "platform/ui/GeneratedSprites.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Mask.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Text.h"
+#include "ui/GameSprites.h"
 #include "platform/ui/TextFormat.h"
 #include "platform/ui/UiDraw.h"
 #include "platform/ui/UiSystem.h"
@@ -115,7 +115,7 @@ struct Screen {
 // The start screen in small: a title panel with the level, the coins, a progress bar, a radial timer, the
 // start button, a half-faded panel, a masked list of ten rows, a footer and a second canvas on top.
 Screen BuildScreen() {
-    engine::RegisterGeneratedSprites();
+    RegisterGameSprites();  // coin and button faces are the game's pictures
     Screen s;
     // Made first but sorted above the main canvas.
     GameObject* top = MakeCanvas("TopCanvas", 10);
@@ -264,7 +264,7 @@ protected:
         engine.SetScreenSize(kScreenW, kScreenH);
         renderer = static_cast<engine::NullRenderer*>(
             engine::InstallRenderer(engine, std::make_shared<engine::NullRenderer>()));
-        engine::RegisterGeneratedSprites();
+        RegisterGameSprites();  // coin and button faces are the game's pictures
     }
     const QuadBatch& Overlay() const { return renderer->lastFrame().overlay; }
     // The vertices of one object's graphic in the last frame, found by its colour.

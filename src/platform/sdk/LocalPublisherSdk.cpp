@@ -47,11 +47,19 @@ Text* Label(const std::string& name, Transform* parent, const std::string& text,
     return t;
 }
 
-GameObject* MakeButton(const std::string& name, Transform* parent, const std::string& label, const char* sprite,
+// The overlay's own button looks, tints on the engine's plain raised face.
+enum class Face { Grey, Green, Blue };
+
+GameObject* MakeButton(const std::string& name, Transform* parent, const std::string& label, Face face,
                        Vector2 anchor, Vector2 position, Vector2 size, std::function<void()> onClick) {
     RectTransform* rt = Box(name, parent, anchor, position, size);
     Image* image = rt->gameObject().AddComponent<Image>();
-    image->SetSprite(GetSprite(sprite));
+    image->SetSprite(GetSprite("btn_plain"));
+    switch (face) {
+        case Face::Grey: image->color = Color{0.84f, 0.86f, 0.89f, 1.0f}; break;
+        case Face::Green: image->color = Color{0.42f, 0.82f, 0.33f, 1.0f}; break;
+        case Face::Blue: image->color = Color{0.33f, 0.64f, 0.98f, 1.0f}; break;
+    }
     image->type = ImageType::Sliced;
     Button* button = rt->gameObject().AddComponent<Button>();
     button->onClick.AddListener(std::move(onClick));
@@ -63,7 +71,7 @@ GameObject* MakeButton(const std::string& name, Transform* parent, const std::st
     text->alignment = TextAnchor::MiddleCenter;
     text->raycastTarget = false;
     // White reads on the coloured buttons; the light grey one needs dark letters.
-    if (std::string(sprite) == "btn_grey") text->color = Color{0.16f, 0.18f, 0.22f, 1.0f};
+    if (face == Face::Grey) text->color = Color{0.16f, 0.18f, 0.22f, 1.0f};
     return &rt->gameObject();
 }
 
@@ -318,14 +326,14 @@ void LocalPublisherSdk::BuildAdOverlay(ActiveAd& ad) {
     };
     const Vector2 topRight{1.0f, 1.0f};
     if (rewarded) {
-        ad.skipButton = MakeButton("SkipButton", t, "Skip", "btn_grey", topRight, {-150, -130}, {240, 110}, closer(true));
+        ad.skipButton = MakeButton("SkipButton", t, "Skip", Face::Grey, topRight, {-150, -130}, {240, 110}, closer(true));
         ad.closeButton =
-            MakeButton("CloseButton", t, "Close", "btn_green", topRight, {-150, -130}, {240, 110}, closer(false));
+            MakeButton("CloseButton", t, "Close", Face::Green, topRight, {-150, -130}, {240, 110}, closer(false));
         ad.closeButton->SetActive(ad.countdownDone);
         ad.skipButton->SetActive(!ad.countdownDone);
     } else {
         ad.closeButton =
-            MakeButton("CloseButton", t, "Close", "btn_grey", topRight, {-150, -130}, {240, 110}, closer(false));
+            MakeButton("CloseButton", t, "Close", Face::Grey, topRight, {-150, -130}, {240, 110}, closer(false));
     }
     ad.overlay = overlay;
 }
@@ -508,9 +516,9 @@ void LocalPublisherSdk::ShowPrivacySettings(std::function<void()> onClosed) {
             Application::OpenURL(policy ? s.privacyPolicyLink : s.termsOfUseLink);
         };
     };
-    MakeButton("PrivacyPolicyButton", t, "Privacy policy", "btn_blue", mid, {0, 60}, {600, 130}, open(true));
-    MakeButton("TermsOfUseButton", t, "Terms of use", "btn_blue", mid, {0, -110}, {600, 130}, open(false));
-    MakeButton("CloseButton", t, "Close", "btn_grey", mid, {0, -320}, {400, 130}, [alive] {
+    MakeButton("PrivacyPolicyButton", t, "Privacy policy", Face::Blue, mid, {0, 60}, {600, 130}, open(true));
+    MakeButton("TermsOfUseButton", t, "Terms of use", Face::Blue, mid, {0, -110}, {600, 130}, open(false));
+    MakeButton("CloseButton", t, "Close", Face::Grey, mid, {0, -320}, {400, 130}, [alive] {
         auto token = alive.lock();
         if (token && *token) (*token)->m_closePrivacy = true;
     });
@@ -537,14 +545,14 @@ void LocalPublisherSdk::ShowRateUs() {
     Label("Title", t, "Enjoying the game?", 72, mid, {0, 300}, {960, 120});
     Label("Question", t, "Would you rate it in the store?", 48, mid, {0, 160}, {960, 90});
     std::weak_ptr<LocalPublisherSdk*> alive = m_alive;
-    MakeButton("RateButton", t, "Rate", "btn_green", mid, {0, -40}, {500, 130}, [alive] {
+    MakeButton("RateButton", t, "Rate", Face::Green, mid, {0, -40}, {500, 130}, [alive] {
         auto token = alive.lock();
         if (!token || !*token) return;
         Log::Event(LogLevel::Info, "sdk_rate_us", "PublisherSdk: rated (the local SDK has no store page)",
                    {{"rated", true}});
         (*token)->m_closeRateUs = true;
     });
-    MakeButton("CloseButton", t, "Not now", "btn_grey", mid, {0, -220}, {500, 130}, [alive] {
+    MakeButton("CloseButton", t, "Not now", Face::Grey, mid, {0, -220}, {500, 130}, [alive] {
         auto token = alive.lock();
         if (token && *token) (*token)->m_closeRateUs = true;
     });

@@ -8,48 +8,34 @@
 
 namespace engine {
 
-namespace {
-
 Color Hex(const char* text) {
     Color c;
     TryParseHtmlColor(text, c);
     return c;
 }
 
-void Add(const std::string& name, int w, int h, Vector4 border, const std::function<void(PixelCanvas&)>& draw) {
+void AddDrawnSprite(const std::string& name, int w, int h, Vector4 border,
+                    const std::function<void(PixelCanvas&)>& draw) {
     PixelCanvas canvas(w, h);
     draw(canvas);
     SpriteRegistry::Instance().Register(canvas.ToSprite(name, border));
 }
 
-// A raised button: a darker lip under a face with a soft top-to-bottom gradient and a light top edge.
-void Button(const std::string& name, const char* light, const char* dark, const char* lip) {
-    Add(name, 128, 128, Vector4(44, 52, 44, 40), [&](PixelCanvas& c) {
-        c.FillRoundedRect({4, 12, 120, 112}, 36, Hex(lip));
-        c.FillRoundedRectGradient({4, 4, 120, 108}, 36, Hex(light), Hex(dark));
-        c.StrokeRoundedRect({8, 8, 112, 100}, 32, 3, Color(1, 1, 1, 0.35f));
-    });
+namespace {
+
+void Add(const std::string& name, int w, int h, Vector4 border, const std::function<void(PixelCanvas&)>& draw) {
+    AddDrawnSprite(name, w, h, border, draw);
 }
 
 void Icon(const std::string& name, char32_t glyph) {
     Add(name, 128, 128, Vector4(0.0f), [&](PixelCanvas& c) { c.DrawIcon(glyph, {64, 64}, 112, Color::White()); });
 }
 
-void Cup(const std::string& name, const char* light, const char* dark) {
-    Add(name, 128, 128, Vector4(0.0f), [&](PixelCanvas& c) {
-        c.FillRadialGlow({64, 64}, 64, Color(1, 1, 1, 0.35f));
-        // Shadow first, then the cup in its metal, then a highlight for the shine.
-        c.DrawIcon(0xF091, {66, 68}, 104, Color(0, 0, 0, 0.35f));
-        c.DrawIcon(0xF091, {64, 64}, 104, Hex(dark));
-        c.DrawIcon(0xF091, {63, 61}, 96, Hex(light));
-    });
-}
-
 }  // namespace
 
 void RegisterGeneratedSprites() {
     static bool done = false;
-    if (done && SpriteRegistry::Instance().Has("coin")) return;
+    if (done && SpriteRegistry::Instance().Has("white")) return;
     done = true;
 
     const Color white = Color::White();
@@ -81,32 +67,14 @@ void RegisterGeneratedSprites() {
     });
     Add("triangle_down", 64, 64, Vector4(0.0f), [&](PixelCanvas& c) { c.FillPolygon({{4, 10}, {60, 10}, {32, 56}}, white); });
 
-    Button("btn_green", "#7BE05A", "#3FB33A", "#2A7D27");
-    Button("btn_yellow", "#FFE066", "#F7B500", "#B37F00");
-    Button("btn_blue", "#6EC6FF", "#2D8CF0", "#1B5DA8");
-    Button("btn_red", "#FF8A80", "#E53935", "#9E2420");
-    Button("btn_grey", "#D5D9DE", "#A3AAB3", "#737A82");
+    // A plain raised button face in white: tools tint it; the game draws its own coloured faces.
+    Add("btn_plain", 128, 128, Vector4(44, 52, 44, 40), [&](PixelCanvas& c) {
+        c.FillRoundedRect({4, 12, 120, 112}, 36, Hex("#8A9099"));
+        c.FillRoundedRectGradient({4, 4, 120, 108}, 36, Hex("#FFFFFF"), Hex("#D9DEE4"));
+    });
     Add("btn_round", 128, 128, Vector4(0.0f), [&](PixelCanvas& c) {
         c.FillCircle({64, 68}, 58, Color(0, 0, 0, 0.3f));
         c.FillCircleGradient({64, 62}, 58, Hex("#FFFFFF"), Hex("#DCE3EC"));
-    });
-
-    Add("coin", 128, 128, Vector4(0.0f), [&](PixelCanvas& c) {
-        c.FillCircle({64, 68}, 58, Hex("#B8860B"));
-        c.FillCircleGradient({64, 62}, 58, Hex("#FFE680"), Hex("#F2B01E"));
-        c.StrokeCircle({64, 62}, 46, 5, Hex("#D99A0B"));
-        c.DrawIcon(0xF005, {64, 62}, 52, Hex("#E39B0B"));
-    });
-    Cup("cup_1", "#FFD54A", "#B8860B");
-    Cup("cup_2", "#E6EBF0", "#8C98A4");
-    Cup("cup_3", "#F0A868", "#9A5B2A");
-    Add("lock", 128, 128, Vector4(0.0f), [&](PixelCanvas& c) {
-        c.DrawIcon(0xF023, {66, 67}, 100, Color(0, 0, 0, 0.35f));
-        c.DrawIcon(0xF023, {64, 64}, 100, Hex("#F4F6F8"));
-    });
-    Add("hand", 128, 128, Vector4(0.0f), [&](PixelCanvas& c) {
-        c.DrawIcon(0xF25A, {64, 64}, 116, Hex("#2B2B2B"));  // outline look: a dark glyph under a light one
-        c.DrawIcon(0xF0A6, {64, 64}, 104, white);
     });
 
     Icon("icon_gear", 0xF013);

@@ -2,63 +2,57 @@
 // release past the brake line, jump on a release inside a jump window.
 #include <algorithm>
 
-#include "core/util/InputExtension.h"
 #include "core/util/Obj.h"
 #include "platform/app/Log.h"
 #include "platform/haptics/Haptics.h"
 #include "platform/scene/GameObject.h"
 #include "racer/AvatarAnimation.h"
 #include "racer/AvatarMoveBase.h"
-#include "racer/AvatarScript.h"
-#include "racer/GameGuideUI.h"
-#include "racer/MouseScript.h"
+#include "racer/RaceGuides.h"
 #include "racer/RaceState.h"
 #include "racer/RacerLog.h"
 
-void AvatarMoveBase::PlayerInputUpdate() {
-    // The tracker may come to the scene after the racer.
-    if (!mouse) mouse = MouseScript::Instance();
-    KeyStatus status = mouse ? mouse->keyStatus : KeyStatus::NONE;
-    bool touchUI = InputExtension::IsTouchUI();
+void AvatarMoveBase::PlayerInputUpdate(const RacerControl& control) {
     if (RaceState::Get().PlayMode == PlayModeType::Normal) {
-        PlayerInputNormal(status, touchUI);
+        PlayerInputNormal(control);
     } else {
-        PlayerInputJump(status, touchUI);
+        PlayerInputJump(control);
     }
 }
 
-void AvatarMoveBase::PlayerInputNormal(KeyStatus status, bool touchUI) {
+void AvatarMoveBase::PlayerInputNormal(const RacerControl& control) {
     if (horseMode == HorseMode::ACCEL || m_InHoldAccel) {
-        if (status == KeyStatus::DOWN || status == KeyStatus::DRAG) {
-            if (!touchUI && !m_InHoldAccel) {
+        // A held press starts the gallop whenever it is first seen, also one begun before the start.
+        if (control.pressed) {
+            if (!control.onUI && !m_InHoldAccel) {
                 m_InHoldAccel = true;
                 if (!m_InJump) {
-                    if (AvatarScript* a = m_Avatar.get()) a->PlaySoundRun(kRunSoundOnHold);
+                    if (IAvatarMoveOwner* a = Owner()) a->PlaySoundRun(kRunSoundOnHold);
                 }
             }
-        } else if (status == KeyStatus::UP) {
+        } else if (control.released) {
             m_InHoldAccel = false;
             m_InSlowDown = true;
             m_SlowDownStartDistance = m_MoveDistance;
         }
     }
-    if (horseMode == HorseMode::BREAK && !m_ForceStop && status == KeyStatus::UP && !touchUI) InputPlayBrake();
+    if (horseMode == HorseMode::BREAK && !m_ForceStop && control.released && !control.onUI) InputPlayBrake();
 }
 
-void AvatarMoveBase::PlayerInputJump(KeyStatus status, bool touchUI) {
-    if (status == KeyStatus::UP && m_InHoldAccel && horseMode == HorseMode::ACCEL) InputPlayJump();
-    PlayerInputNormal(status, touchUI);
-    GameGuideUI* guide = GameGuideUI::Instance();
-    if (status == KeyStatus::DOWN && guide && guide->InGuideJumpAccel()) {
+void AvatarMoveBase::PlayerInputJump(const RacerControl& control) {
+    if (control.released && m_InHoldAccel && horseMode == HorseMode::ACCEL) InputPlayJump();
+    PlayerInputNormal(control);
+    IRaceGuides* guide = RaceGuides::Current();
+    if (control.down && guide && guide->InGuideJumpAccel()) {
         guide->StopJumpAccel();
-        if (AvatarScript* a = m_Avatar.get()) a->m_GuideEnable_Jump = false;
+        if (IAvatarMoveOwner* a = Owner()) a->SetJumpGuideEnable(false);
     }
 }
 
 void AvatarMoveBase::InputPlayJump() {
-    AvatarScript* a = m_Avatar.get();
-    if (a && a->m_GuideEnable_Jump) {
-        GameGuideUI* guide = GameGuideUI::Instance();
+    IAvatarMoveOwner* a = Owner();
+    if (a && a->GuideEnable_Jump()) {
+        IRaceGuides* guide = RaceGuides::Current();
         if (guide && guide->InGuideJumpUp()) PlayJump();
     } else if (m_JumpEnable) {
         PlayJump();
@@ -78,7 +72,7 @@ void AvatarMoveBase::InputPlayBrake() {
     if (m_InBreaking) return;
     BeginBraking();
     m_BrakePulse = StartCoroutine(BrakePulse());
-    if (AvatarScript* a = m_Avatar.get()) a->PlaySoundBrake();
+    if (IAvatarMoveOwner* a = Owner()) a->PlaySoundBrake();
 }
 
 engine::Routine AvatarMoveBase::BrakePulse() {
@@ -93,21 +87,21 @@ engine::Routine AvatarMoveBase::BrakePulse() {
 void AvatarMoveBase::PlayJump() {
     if (m_InObstacleTrigger || m_InJump) return;
     m_InJump = true;
-    AvatarScript* a = m_Avatar.get();
-    if (a && a->animationRoot) a->animationRoot->PlayJump();
+    IAvatarMoveOwner* a = Owner();
+    if (a && a->AnimationRoot()) a->AnimationRoot()->PlayJump();
     if (a) a->StopSoundRun();
     _speed_f = std::clamp(moveSpeedLimit.y * kJumpSpeedShare, kJumpSpeedMin, kJumpSpeedMax);
-    if (GameGuideUI* guide = GameGuideUI::Instance()) guide->StopJumpUp();
+    if (IRaceGuides* guide = RaceGuides::Current()) guide->StopJumpUp();
     RacerLog::Event(gameObject(), IsPlayer(), "racer_jump_start", "jump", {{"speed", _speed_f}, {"distance", m_MoveDistance}});
 }
 
 void AvatarMoveBase::JumpStep() {
-    AvatarScript* a = m_Avatar.get();
-    if (!a || !a->animationRoot) return;
-    engine::AnimatorStateInfo state = a->animationRoot->GetCurrentAnimatorStateInfo(0);
+    IAvatarMoveOwner* a = Owner();
+    if (!a || !a->AnimationRoot()) return;
+    engine::AnimatorStateInfo state = a->AnimationRoot()->GetCurrentAnimatorStateInfo(0);
     if (state.IsName(RacerAnim::kJumpState)) {
         m_InJumpAnimation = true;
-        float h = a->jumpCurve.Evaluate(state.normalizedTime / state.length) * m_JumpHeight;
+        float h = a->EvaluateMoveCurve(MoveCurve::Jump, state.normalizedTime / state.length) * m_JumpHeight;
         Obj::AddLocalPosY(transform(), h);
     } else if (m_InJumpAnimation) {
         OnJumpEnd();
@@ -119,10 +113,10 @@ void AvatarMoveBase::OnJumpEnd() {
     m_InJump = false;
     m_InJumpAnimation = false;
     RacerLog::Event(gameObject(), IsPlayer(), "racer_jump_end", "landed", {{"speed", _speed_f}, {"distance", m_MoveDistance}});
-    GameGuideUI* guide = GameGuideUI::Instance();
+    IRaceGuides* guide = RaceGuides::Current();
     if (guide && guide->InGuideJumpUp()) {
         guide->PlayJumpAccel();
-    } else if (AvatarScript* a = m_Avatar.get()) {
+    } else if (IAvatarMoveOwner* a = Owner()) {
         a->PlaySoundRun(kRunSoundResume);
     }
 }

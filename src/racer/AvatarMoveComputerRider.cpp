@@ -10,7 +10,6 @@
 #include "platform/tween/Tween.h"
 #include "platform/ui/TextFormat.h"
 #include "racer/AvatarMoveBase.h"
-#include "racer/AvatarScript.h"
 #include "racer/RaceState.h"
 #include "racer/RacerLog.h"
 #include "stage/StageItemControl.h"

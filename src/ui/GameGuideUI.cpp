@@ -1,55 +1,70 @@
-#include "racer/GameGuideUI.h"
+#include "ui/GameGuideUI.h"
 
-#include "core/EngineLocal.h"
 #include "platform/app/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/scene/GameObject.h"
 #include "platform/time/Time.h"
 #include "platform/tween/Tween.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/GeneratedSprites.h"
+#include "platform/ui/Sprite.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
 namespace {
 
-struct GuideShared {
-    float deltaTime = 1.0f;
-    GameGuideUI* instance = nullptr;
-};
-
-GuideShared& Shared() { return *engine::EngineLocal<GuideShared>(); }
-
 void FreezeGameTime() { engine::Time::SetTimeScale(0.0f); }
 void ResumeGameTime() { engine::Time::SetTimeScale(1.0f); }
 
 }  // namespace
 
-float GameGuideUI::deltaTime() {
-    GuideShared* s = engine::EngineLocal<GuideShared>();
-    return s ? s->deltaTime : 1.0f;
-}
+GameGuideUI* GameGuideUI::Create(engine::Transform* parent) {
+    engine::RegisterGeneratedSprites();
+    engine::GameObject* root = engine::CreateUIObject("GameGuideUI", parent);
+    if (!parent) root->AddComponent<engine::Canvas>();
+    if (engine::RectTransform* rt = root->GetComponent<engine::RectTransform>()) rt->Stretch();
+    auto* guide = root->AddComponent<GameGuideUI>();
 
-void GameGuideUI::SetDeltaTime(float value) { Shared().deltaTime = value; }
+    // The panel's centre sits on a fixed line of the reference screen; the backdrop and the text grow
+    // about it as the tip needs.
+    engine::RectTransform* tip = engine::CreateUIRect("TipRoot", &root->transform());
+    tip->SetAnchors({0.5f, 0.0f}, {0.5f, 0.0f});
+    tip->SetSizeDelta({kPanelWidth, 0.0f});
+    tip->SetAnchoredPosition({0.0f, kPanelCentreY});
 
-GameGuideUI* GameGuideUI::Instance() {
-    GuideShared* s = engine::EngineLocal<GuideShared>();
-    return s ? s->instance : nullptr;
+    engine::RectTransform* back = engine::CreateUIRect("TipImage", &tip->transform());
+    back->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    back->SetSizeDelta({kPanelWidth, kBackdropPadding});
+    auto* image = back->gameObject().AddComponent<engine::Image>();
+    image->sprite = engine::GetSprite("rounded");
+    image->type = engine::ImageType::Sliced;
+    image->color = kBackdropColor;
+
+    engine::RectTransform* label = engine::CreateUIRect("TipText", &tip->transform());
+    label->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    label->SetSizeDelta({kTextWidth, static_cast<float>(kTextSize)});
+    auto* text = label->gameObject().AddComponent<engine::Text>();
+    text->fontSize = kTextSize;
+    text->fontStyle = engine::FontStyle::Bold;
+    text->alignment = engine::TextAnchor::MiddleCenter;
+    text->color = engine::Color::White();
+
+    guide->m_TipRoot = &tip->gameObject();
+    guide->m_TipImage = image;
+    guide->m_TipText = text;
+    tip->gameObject().SetActive(false);
+    // The racers see the guides at once, not only from its first frame.
+    RaceGuides::Register(guide);
+    return guide;
 }
 
 void GameGuideUI::Start() {
-    GuideShared& s = Shared();
-    s.instance = this;
-    // A guide left with movement stopped (the race scene reloaded while a tip was up) must not freeze the
-    // next race, whose racers would otherwise never move.
-    s.deltaTime = 1.0f;
+    // A guide that was not made by Create comes to the racers at its first frame.
+    if (RaceGuides::Current() != this) RaceGuides::Register(this);
 }
 
-void GameGuideUI::OnDestroy() {
-    GuideShared* s = engine::EngineLocal<GuideShared>();
-    if (!s || s->instance != this) return;
-    s->instance = nullptr;
-    s->deltaTime = 1.0f;
-}
+void GameGuideUI::OnDestroy() { RaceGuides::Unregister(this); }
 
 void GameGuideUI::PlayAccel() {
     if (m_InAccel) return;

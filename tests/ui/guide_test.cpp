@@ -2,7 +2,6 @@
 // which calls are ignored while a tip is (or is not) up, and the stored "JumpGuide" key.
 #include <functional>
 
-#include "RacerTestKit.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/scene/GameObject.h"
 #include "platform/time/Time.h"
@@ -10,10 +9,10 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "testkit/EngineFixture.h"
+#include "ui/GameGuideUI.h"
 
 namespace {
-
-using namespace racertest;
 
 class GuideTest : public testkit::EngineFixture {
 protected:
@@ -103,8 +102,43 @@ TEST_F(GuideTest, AGuideLeftWithMovementStoppedDoesNotFreezeTheNextRace) {
     EXPECT_FLOAT_EQ(GameGuideUI::deltaTime(), 0.0f);
     engine::Destroy(&guide->gameObject());
     Step();
-    EXPECT_EQ(GameGuideUI::Instance(), nullptr);
+    EXPECT_EQ(RaceGuides::Current(), nullptr);
     EXPECT_FLOAT_EQ(GameGuideUI::deltaTime(), 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The guide as the race scene builds it: its own panel, registered for the racers, hidden until a tip.
+class BuiltGuideTest : public testkit::EngineFixture {};
+
+TEST_F(BuiltGuideTest, CreateBuildsAHiddenPanelInTheUpperThirdAndRegistersIt) {
+    GameGuideUI* guide = GameGuideUI::Create(nullptr);
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(RaceGuides::Current(), static_cast<IRaceGuides*>(guide)) << "the racers see it before its first frame";
+    ASSERT_TRUE(guide->m_TipRoot && guide->m_TipImage && guide->m_TipText);
+    EXPECT_FALSE(guide->m_TipRoot->activeSelf()) << "no tip yet";
+    Step();
+    EXPECT_FALSE(guide->m_TipRoot->activeSelf());
+    guide->PlayAccel();
+    EXPECT_TRUE(guide->m_TipRoot->activeInHierarchy());
+    EXPECT_EQ(guide->m_TipText->text, GameGuideUI::kTextTapAndHold);
+    EXPECT_GT(guide->m_TipImage->color.a, 0.3f);
+    EXPECT_LT(guide->m_TipImage->color.a, 0.9f) << "the race shows through the backdrop";
+    EXPECT_GE(guide->m_TipText->fontSize, 60) << "readable at arm's length";
+    const float h = guide->m_TipText->rectTransform()->size().y;
+    EXPECT_NEAR(guide->m_TipImage->rectTransform()->size().y, h + GameGuideUI::kBackdropPadding, 1e-3f);
+    const float y = GameGuideUI::kPanelCentreY;
+    EXPECT_GT(y, 1920.0f * 2.0f / 3.0f - 1.0f);
+    EXPECT_LT(y + (h + GameGuideUI::kBackdropPadding) / 2.0f, 1920.0f) << "the backdrop stays on the screen";
+    guide->StopAccel();
+    EXPECT_EQ(guide->shownText(), GameGuideUI::kTextHoldToMove);
+    guide->SetTipMoveDisable();
+    EXPECT_FALSE(guide->m_TipRoot->activeSelf());
+    engine::Destroy(&guide->gameObject());
+    Step();
+    EXPECT_EQ(RaceGuides::Current(), nullptr);
 }
 
 }  // namespace

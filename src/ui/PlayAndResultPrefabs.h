@@ -1,0 +1,11 @@
+// The templates of the race's play and result screens and of the stage popups, registered under their
+// resource paths: "UI/UI_PlayPage", "UI/UI_TipNewStage", "UI/UI_ResultPage", "UI/UIGoldBar" (with the coin
+// flight "UI/UI_FlyCoin"), "UI/UI_StageUnlockPopup" and "UI/UI_StageSelectPopup".
+#pragma once
+
+namespace engine {
+class ResourceStore;
+}
+
+// Registers the game's pictures too, which the templates are drawn with.
+void RegisterPlayAndResultPrefabs(engine::ResourceStore& store);
