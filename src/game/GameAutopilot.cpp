@@ -7,10 +7,13 @@
 #include "platform/time/Time.h"
 #include "platform/ui/UiInspector.h"
 #include "racer/AvatarScript.h"
-#include "ui/map/StageSelectPopup.h"
-#include "ui/map/StageUnlockPopup.h"
-#include "ui/result/GameResultPage.h"
-#include "ui/start/GameStartPage.h"
+
+namespace {
+
+// The start page's area that starts the race when a finger goes down on it.
+const char* const kStartArea = "UI_StartPage/StartArea";
+
+}  // namespace
 
 GameAutopilot::GameAutopilot(engine::Engine& engine, RacerAutopilot::Mode mode, uint64_t seed, Collect collect)
     : m_Engine(engine), m_Racer(mode, seed), m_Collect(collect) {
@@ -29,10 +32,11 @@ std::vector<std::string> GameAutopilot::PressOrder(Collect collect) {
     const std::string sdkClose = std::string(engine::LocalPublisherSdk::kRewardedName) + "/CloseButton";
     return {
         sdkClose,
-        StageUnlockPopup::kOkButtonPath,
-        StageSelectPopup::kCloseButtonPath,
-        collect == Collect::Rewarded ? GameResultPage::kRvButtonPath : GameResultPage::kCollectButtonPath,
-        GameStartPage::kStartAreaPath,
+        "UI_StageUnlockPopup/Panel/OkButton",
+        "UI_StageSelectPopup/Panel/CloseButton",
+        collect == Collect::Rewarded ? "UI_ResultPage/WinPanel/RvButton/Available" : "UI_ResultPage/WinPanel/CollectButton",
+        "UI_ResultPage/LosePanel/RetryButton",
+        kStartArea,
     };
 }
 
@@ -67,7 +71,7 @@ void GameAutopilot::Frame() {
     } else {
         bool pressed = false;
         for (const std::string& path : PressOrder(m_Collect)) {
-            if (path == GameStartPage::kStartAreaPath && phase != RacePhase::Ready) continue;
+            if (path == kStartArea && phase != RacePhase::Ready) continue;
             if ((pressed = Press(path))) break;
         }
         if (!pressed) return;

@@ -83,6 +83,9 @@ void GameManager::SetPhase(RacePhase phase) {
 
 // ---- Creation ---------------------------------------------------------------------------------------------
 
+GameManager::GameManager() = default;
+GameManager::~GameManager() = default;
+
 void GameManager::Awake() {
     if (ControllerSlot* slot = engine::EngineLocal<ControllerSlot>()) slot->live = this;
     GameMainControl& game = GameMainControl::Instance();

@@ -96,7 +96,7 @@ public:
     StageItemControl* CurrentStage() const;
     bool IsNewStage() const { return m_IsNewStage; }
     bool InMoveGuide() const override { return m_InMoveGuide; }
-    GameEventLog* EventLog() const { return m_EventLog.get(); }
+    GameEventLog& EventLog() override { return *m_EventLog; }
     int SelectIndex() const;
     int FinishCount() const { return static_cast<int>(m_FinishList.size()); }
     RacePhase phase() const { return m_Phase; }
@@ -148,6 +148,9 @@ public:
     void LeaveRace() override { JumpScene(); }
     void SetMultiplierReward() override;
     void AdvanceStage() override;
+
+    GameManager();
+    ~GameManager() override;
 
     void Awake() override;
     void Start() override;

@@ -18,7 +18,7 @@
 #include "racer/MouseScript.h"
 #include "stage/camera/GameCameraFollow.h"
 #include "ui/GameGuideUI.h"
-#include "ui/result/UIGoldBar.h"
+#include "ui/common/UIGoldBar.h"
 
 namespace {
 
@@ -57,9 +57,9 @@ void BuildRaceScene() {
 
     engine::GameObject* control = engine::GameObject::Create("GameControl", parent);
     auto* ui = control->AddComponent<GameUIControl>();
-    ui->m_PageRoot = pageRoot;
-    ui->m_PopupRoot = popupRoot;
-    ui->m_GoldBarRoot = goldRoot;
+    ui->m_PageRoot = &pageRoot->transform();
+    ui->m_PopupRoot = &popupRoot->transform();
+    ui->m_GoldBarRoot = &goldRoot->transform();
     auto* race = control->AddComponent<GameManager>();
     race->gameCam = rig->m_Camera;
     race->m_CameraFollow = rig;
@@ -67,7 +67,7 @@ void BuildRaceScene() {
     race->playerRoot = players;
     race->UIControl = ui;
     race->playerDriver = mouse;
-    ui->m_GoldBar = UIGoldBar::Create(goldRoot, *race, true);
+    ui->m_GoldBar = UIGoldBar::Create(&goldRoot->transform(), *race, true);
 }
 
 void BuildLoadingScene() {

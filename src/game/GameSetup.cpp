@@ -4,13 +4,12 @@
 #include "game/GameScenes.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Font.h"
-#include "platform/ui/GeneratedSprites.h"
 #include "platform/ui/UiInspector.h"
 #include "racer/RacerEffects.h"
 #include "racer/RacerTemplates.h"
 #include "stage/StageTemplates.h"
 #include "ui/GameSprites.h"
-#include "ui/play/PlayAndResultPrefabs.h"
+#include "ui/PlayAndResultPrefabs.h"
 #include "ui/start/StartPagePrefabs.h"
 
 namespace GameSetup {
@@ -24,8 +23,7 @@ void Install(engine::Engine& engine) {
     RegisterPlayAndResultPrefabs(res);
     // Text needs its font even headless: layout measures with real glyph metrics.
     engine::FontLibrary::Instance().Initialise("");
-    engine::RegisterGeneratedSprites();
-    RegisterGameSprites();
+    RegisterGameSprites();  // the engine's generic shapes and the game's own pictures
     engine::RegisterUiScriptVerbs();  // before a script is parsed: it adds "click <path>"
     RegisterGameScenes(engine.scenes());
 }

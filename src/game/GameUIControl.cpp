@@ -15,7 +15,7 @@
 #include "ui/play/GamePlayPage.h"
 #include "ui/play/TipNewStage.h"
 #include "ui/result/GameResultPage.h"
-#include "ui/result/UIGoldBar.h"
+#include "ui/common/UIGoldBar.h"
 #include "ui/start/GameStartPage.h"
 #include "ui/start/UserProfilePopup.h"
 
