@@ -13,7 +13,7 @@
 #include "racer/RacerLog.h"
 
 void AvatarMoveBase::PlayerInputUpdate(const RacerControl& control) {
-    if (RaceState::Get().PlayMode == PlayModeType::Normal) {
+    if (RaceState::Get().PlayMode() == PlayModeType::Normal) {
         PlayerInputNormal(control);
     } else {
         PlayerInputJump(control);

@@ -19,6 +19,7 @@
 #include "racer/RacerLog.h"
 #include "stage/StageItemControl.h"
 #include "stage/StageParkArea.h"
+#include "stage/StageRaceContext.h"
 
 void AvatarScript::Awake() {
     WinRecord = PlayerWinRecord{};
@@ -87,6 +88,16 @@ HorseMode AvatarScript::horseMode() const {
 
 void AvatarScript::SetHorseMode(HorseMode mode) {
     if (AvatarMoveBase* m = MoveControl()) m->horseMode = mode;
+}
+
+bool AvatarScript::GuideEnable_Jump() const { return IsPlayer() && StageRaceContext::Get().guideEnableJump; }
+
+void AvatarScript::SetJumpGuideEnable(bool enable) {
+    if (!IsPlayer()) {
+        if (enable) engine::Log::Warning(gameObject().name() + ": only the player takes the jump tutorial");
+        return;
+    }
+    StageRaceContext::Get().guideEnableJump = enable;
 }
 
 StageItemControl* AvatarScript::CurrentStage() {
@@ -293,7 +304,7 @@ void AvatarScript::OnTriggerEnter(engine::Collider& other) {
         m->SetJumpEnable(false);
         if (m->m_InJump) m_JumpBoxCollider_In = &other;
     } else if (other.CompareTag(kTagObstacleGuide)) {
-        if (!m_GuideEnable_Jump) return;
+        if (!GuideEnable_Jump()) return;
         StopSoundRun();
         if (IRaceGuides* guide = RaceGuides::Current()) guide->PlayJumpUp();
     } else if (other.CompareTag(kTagAIJump)) {
@@ -346,7 +357,7 @@ void AvatarScript::OnBrakeLineCrossed() {
         if (IRaceGuides* guide = RaceGuides::Current()) guide->SetTipMoveDisable();
         if (!m->m_InHoldAccel) m->InputPlayBrake();
     }
-    if (race.PlayMode == PlayModeType::Jump_Player) m->SetForceStop();
+    if (race.PlayMode() == PlayModeType::Jump_Player) m->SetForceStop();
 }
 
 void AvatarScript::PlayObstacleTrigger() {

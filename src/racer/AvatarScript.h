@@ -73,7 +73,6 @@ public:
     std::vector<engine::Ref<engine::SkinnedMeshRenderer>> smrHorseSeats;
     engine::Ref<engine::RectTransform> uiProgressPointer;
     bool m_GuideEnable_Move = false;
-    bool m_GuideEnable_Jump = false;
     std::function<void()> OnJumpSuccessAction;
     PlayerWinRecord WinRecord;
     engine::Ref<StageItemControl> m_CurrentLevel;
@@ -93,7 +92,9 @@ public:
     float _speed_f_curve() const;
     engine::Vector2 moveSpeedLimit() const;
     bool InJump() const;
-    bool GuideEnable_Jump() const override { return m_GuideEnable_Jump; }
+    // The jump tutorial waits for this racer's first guided jump. Only the player takes it; the race keeps
+    // the switch in the stage's race context, where the obstacles read it to stand their hint up.
+    bool GuideEnable_Jump() const override;
     bool GuideEnable_Move() const { return m_GuideEnable_Move; }
     AvatarMoveBase* MoveControl() const;
     // What the mover reads of its owner.
@@ -106,7 +107,7 @@ public:
 
     // Set up by the race controller and the roster.
     void SetMoveGuideEnable(bool enable) { m_GuideEnable_Move = enable; }
-    void SetJumpGuideEnable(bool enable) override { m_GuideEnable_Jump = enable; }
+    void SetJumpGuideEnable(bool enable) override;
     void SetProfileData(const UserProfileData* profile);
     // Put the numbered colour theme's materials on the jockey's or the horse's body parts.
     void SetJockeyTheme(int32_t index);

@@ -1,6 +1,7 @@
 // What a racer needs to know about the race it runs in, kept in the racer layer so racers never reach up
 // into the race controller: the controller fills it when a race is set up and started; tests fill it by
-// hand. One per running engine. The laid-out stage itself is the stage layer's StageRaceContext.
+// hand. One per running engine. What the stage also needs (the laid-out stage, the player's racer, the
+// jump tutorial switch) lives only in the stage layer's StageRaceContext; the accessors here read it.
 #pragma once
 
 #include <cstdint>
@@ -23,13 +24,8 @@ struct RaceState {
 
     // The countdown has ended; racers move from now on.
     bool isStart = false;
-    // The current stage's play mode, copied at the tap to play.
-    PlayModeType PlayMode = PlayModeType::Normal;
-    // The touch tutorial runs (stage 1).
-    bool InMoveGuide = false;
     // Gate of the player's footfall haptics.
     bool canVib = true;
-    engine::Ref<AvatarScript> player;
     // The tuning asset the speed model derives from; owned by the game state for the whole process.
     const GameConfigData* config = nullptr;
 
@@ -44,6 +40,10 @@ struct RaceState {
 
     // The laid-out stage (the stage layer's context).
     StageItemControl* CurrentStage() const;
+    // The play mode of the laid-out stage's record; Normal without a stage.
+    PlayModeType PlayMode() const;
+    // The player's racer (the stage layer's context holds its object).
+    AvatarScript* Player() const;
     // Now as a file time: the epoch plus the engine's real time. Every stamp is later than the one before,
     // so racers that cross a line within one frame still rank in the order they crossed.
     int64_t NowFileTime();

@@ -356,6 +356,7 @@ const ObstacleLayout kObstacles[] = {
 // Lanes of boxes across the track: every racer lane of every stage meets a box.
 constexpr float kBoxLanes[] = {-4.4f, -2.2f, 0.0f, 2.2f, 4.4f};
 constexpr float kBoxWidth = 2.0f;
+constexpr float kBoxLanePitch = 2.2f;  // the distance between neighbouring box lanes
 constexpr float kBoxHeight = 0.9f;
 constexpr float kBoxVolumeHeight = 4.0f;
 
@@ -421,7 +422,8 @@ void RegisterObstacle(engine::ResourceStore& store, const ObstacleLayout& layout
         }
         auto boxMat = Mat("ObstacleBox", Color(1, 1, 1));
         engine::MeshPtr boxMesh = ObstacleMesh(layout);
-        // The jump markers span the track once per row, in a lane item of their own at the centre line.
+        // The player's jump markers span the track once per row, in a lane item of their own at the centre
+        // line; the rivals' markers stand in each box lane (below), since a rival hides the marker it enters.
         GameObject* markers = Child("JumpMarkers", &root->transform());
         auto* markerItem = markers->AddComponent<ObstacleItem>();
         for (size_t r = 0; r < layout.rows.size(); ++r) {
@@ -431,9 +433,6 @@ void RegisterObstacle(engine::ResourceStore& store, const ObstacleLayout& layout
                                    {0, 0, row - kPlayerJumpCloses - playerLen / 2});
             AddTrigger(pj, "Obstacle_Player_Jump", {kTrackWidth, 3.0f, playerLen}, {0, 1.5f, 0});
             markerItem->m_JumpColliders.emplace_back(pj);
-            GameObject* aj = Child("AIJump" + std::to_string(r), &markers->transform(), {0, 0, row - kAIJumpAt});
-            AddTrigger(aj, "Obstacle_AI_Jump", {kTrackWidth, 3.0f, 0.5f}, {0, 1.5f, 0});
-            markerItem->m_JumpColliders.emplace_back(aj);
             if (r == 0) {
                 GameObject* guide = Child("Guide", &markers->transform(), {0, 0, row - kPlayerJumpOpens + 1.0f});
                 AddTrigger(guide, "Obstacle_Guide", {kTrackWidth, 3.0f, 0.5f}, {0, 1.5f, 0});
@@ -447,6 +446,10 @@ void RegisterObstacle(engine::ResourceStore& store, const ObstacleLayout& layout
                 float row = layout.rows[r];
                 // The tagged volume is tall, so a racer jumping over the box passes through it (that is how a
                 // cleared jump is told); the low hit box inside it is what a racer that did not jump runs into.
+                // Each lane's own rivals' marker, as wide as the lane pitch so the markers leave no gap.
+                GameObject* aj = Child("AIJump" + std::to_string(r), &laneGo->transform(), {0, 0, row - kAIJumpAt});
+                AddTrigger(aj, "Obstacle_AI_Jump", {kBoxLanePitch, 3.0f, 0.5f}, {0, 1.5f, 0});
+                item->m_JumpColliders.emplace_back(aj);
                 GameObject* box = Child("Box" + std::to_string(r), &laneGo->transform(), {0, 0, row});
                 AddTrigger(box, "Obstacle_Box", {kBoxWidth, kBoxVolumeHeight, kBoxDepth}, {0, kBoxVolumeHeight / 2, 0});
                 GameObject* hit = Child("Hit", &box->transform());

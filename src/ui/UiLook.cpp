@@ -1,5 +1,6 @@
 #include "ui/UiLook.h"
 
+#include "platform/render/Material.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Sprite.h"
 
@@ -179,6 +180,12 @@ BigButton MakeRoundButton(engine::Transform* parent, std::string name, Vector2 a
                                     Vector2(diameter * 0.52f, diameter * 0.52f));
     b.icon = AddPicture(iconRect, icon, iconTint);
     return b;
+}
+
+std::shared_ptr<engine::Material> GreyMaterial() {
+    auto material = std::make_shared<engine::Material>("UI_Grey", engine::ShaderKind::Unlit);
+    material->SetFloat("_Saturation", 0.0f);
+    return material;
 }
 
 CoinRow MakeCoinRow(engine::Transform* parent, std::string name, Vector2 anchor, Vector2 position, Vector2 size,

@@ -84,7 +84,6 @@ StageItemControl* RaceFixture::MakeStage(const StageItemConfigData& record, int 
     m_records.push_back(record);
     stage = StageItemControl::Create(&m_records.back(), index);
     StageRaceContext::Get().currentStage = stage;
-    RaceState::Get().PlayMode = record.playMode;
     return stage;
 }
 
@@ -111,7 +110,7 @@ AvatarScript* RaceFixture::Spawn(const std::string& path, float offset, int spee
     if (stage) avatar->SetSceneConfig(stage);
     avatar->InitPosition();
     if (avatar->IsPlayer()) {
-        RaceState::Get().player = avatar;
+        StageRaceContext::Get().player = &avatar->gameObject();
         avatar->SetDriver(mouse);  // the finger drives the player
     }
     racers.push_back(avatar);

@@ -11,6 +11,7 @@
 #include "racer/AvatarAnimation.h"
 #include "racer/ColliderScript.h"
 #include "racer/RacerTemplates.h"
+#include "stage/StageRaceContext.h"
 #include "stage/StageParkArea.h"
 
 namespace {
@@ -380,6 +381,40 @@ TEST_F(GuideCallsTest, WithoutTheMoveGuideNoTipComesUp) {
     Press();
     Simulate(2.0);
     EXPECT_EQ(guides.calls, std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+using namespace racertest;
+
+// Each fact of the race has one home: what the racers read follows what the stage's context holds.
+class RaceFactsTest : public RaceFixture {};
+
+TEST_F(RaceFactsTest, PlayModePlayerAndJumpTutorialComeFromTheStagesContext) {
+    RaceState& race = RaceState::Get();
+    EXPECT_EQ(race.PlayMode(), PlayModeType::Normal) << "no stage yet";
+    EXPECT_EQ(race.Player(), nullptr);
+    for (PlayModeType mode : {PlayModeType::Jump_Player, PlayModeType::Jump_All, PlayModeType::Normal}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        StraightStage(mode);
+        EXPECT_EQ(race.PlayMode(), mode);
+        engine::Destroy(&stage->gameObject());
+        Step();
+    }
+    StraightStage();
+    AvatarScript* player = Spawn("avatar_old/player");
+    AvatarScript* rival = Spawn(RacerTemplates::kOldBotPath, 2.5f);
+    EXPECT_EQ(race.Player(), player);
+    player->SetJumpGuideEnable(true);
+    EXPECT_TRUE(StageRaceContext::Get().guideEnableJump) << "the obstacles read the same switch";
+    EXPECT_TRUE(player->GuideEnable_Jump());
+    EXPECT_FALSE(rival->GuideEnable_Jump()) << "only the player takes the tutorial";
+    rival->SetJumpGuideEnable(false);
+    EXPECT_TRUE(player->GuideEnable_Jump()) << "a rival cannot switch the player's tutorial off";
+    StageRaceContext::Get().player = nullptr;
+    EXPECT_EQ(race.Player(), nullptr);
 }
 
 }  // namespace

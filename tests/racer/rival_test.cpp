@@ -2,6 +2,8 @@
 #include <cmath>
 
 #include "RacerTestKit.h"
+#include "racer/RacerTemplates.h"
+#include "racer/StartLanes.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/TextFormat.h"
 
@@ -190,5 +192,54 @@ TEST_F(RivalTest, AJumpMarkerServesTheFirstRivalOnly) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0]->fields["racerId"], first->gameObject().GetInstanceID());
 }
+
+}  // namespace
+
+namespace {
+
+using namespace racertest;
+
+// The shipped jump courses stand a rivals' jump marker in every lane of every row, so each rival reaches
+// its own marker and draws its own jump there, whoever came first.
+class ShippedJumpStageTest : public RaceFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ShippedJumpStageTest, EveryRivalDrawsItsOwnJumpBeforeItCanHitABox) {
+    const int index = GetParam();
+    const StageItemConfigData* record = catalogue.GetStageItemData(index);
+    ASSERT_TRUE(record && !record->obstacle.empty());
+    MakeStage(*record, index);
+    Step();  // the obstacle group snaps onto the track at its first frame
+    const StartLanes lanes = StartLanes::For(*record, index);
+    ASSERT_GE(lanes.rivals.size(), 2u);
+    std::vector<AvatarScript*> rivals;
+    for (float lane : lanes.rivals) {
+        AvatarScript* r = Spawn(RacerTemplates::kOldBotPath, lane, index);
+        r->SetBreakingDistance(false);
+        rivals.push_back(r);
+    }
+    StartRace();
+    ASSERT_TRUE(RunUntil([&] {
+        for (AvatarScript* r : rivals)
+            if (!r->IsFinish()) return false;
+        return true;
+    }, 90.0));
+    for (AvatarScript* r : rivals) {
+        SCOPED_TRACE(r->MoveControl()->offset_X);
+        const int id = r->gameObject().GetInstanceID();
+        double firstDraw = -1.0, firstTrouble = -1.0;
+        for (const auto& e : log.records) {
+            if (e.event.empty() || e.fields.value("racerId", 0) != id) continue;
+            if (e.event == "racer_ai_jump" && firstDraw < 0) firstDraw = static_cast<double>(e.frame);
+            if ((e.event == "racer_stumble" || e.event == "racer_fall") && firstTrouble < 0) firstTrouble = static_cast<double>(e.frame);
+        }
+        EXPECT_GE(firstDraw, 0.0) << "the rival drew a jump at its own marker";
+        if (firstTrouble >= 0.0) {
+            EXPECT_LT(firstDraw, firstTrouble) << "it met its marker before any box";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, ShippedJumpStageTest, ::testing::Values(9, 28, 40),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Stage" + std::to_string(info.param); });
 
 }  // namespace

@@ -64,7 +64,7 @@ protected:
         AvatarScript* a = Spawn("avatar_old/player", 1.2f);
         a->SetSceneConfig(config, s);
         RaceState::Get().isStart = true;
-        RaceState::Get().player = a;
+        StageRaceContext::Get().player = &a->gameObject();
         a->PlayStart();
         AvatarMoveBase& m = *a->MoveControl();
         m.m_MoveDistance = along + m.readyDistance;

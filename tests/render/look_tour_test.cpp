@@ -30,10 +30,9 @@ protected:
     void Roster(int index) {
         const StageItemConfigData* record = catalogue.GetStageItemData(index);
         ASSERT_TRUE(record);
-        RaceState::Get().PlayMode = record->playMode;
         const StartLanes lanes = StartLanes::For(*record, index);
         player = Racer("avatar_old/player", lanes.player, RacerThemes::kPlayerTheme, 1);
-        RaceState::Get().player = player;
+        StageRaceContext::Get().player = &player->gameObject();
         int theme = 1;
         for (float lane : lanes.rivals) racers.push_back(Racer("avatar_old/bot", lane, theme++, index));
         racers.insert(racers.begin(), player);

@@ -80,7 +80,7 @@ TEST_F(GuideFlowTest, TheGuidedFirstJump) {
     Press();
     Step();
     EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
-    EXPECT_FALSE(player->m_GuideEnable_Jump) << "the jump guide runs once";
+    EXPECT_FALSE(player->GuideEnable_Jump()) << "the jump guide runs once";
     EXPECT_FALSE(guide->InGuideJumpUp());
     EXPECT_EQ(engine::PlayerPrefs::GetInt(GameGuideUI::kJumpGuideKey), 1);
     EXPECT_TRUE(m.InHoldAccel());
