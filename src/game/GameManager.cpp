@@ -56,7 +56,7 @@ GameManager* GameManager::instance() {
     return slot ? slot->live.get() : nullptr;
 }
 
-PlayModeType GameManager::PlayMode() { return RaceState::Get().PlayMode; }
+PlayModeType GameManager::PlayMode() { return RaceState::Get().PlayMode(); }
 
 bool GameManager::isStart() const { return RaceState::Get().isStart; }
 bool GameManager::canVib() const { return RaceState::Get().canVib; }
@@ -94,8 +94,6 @@ void GameManager::Awake() {
     // Every race starts from a clean context: nothing of the last scene's race is left in it.
     RaceState& race = RaceState::Get();
     race.isStart = false;
-    race.PlayMode = PlayModeType::Normal;
-    race.InMoveGuide = false;
     race.canVib = true;
     race.config = game.ConfigData();
     StageRaceContext& context = StageRaceContext::Get();
@@ -148,7 +146,7 @@ void GameManager::Start() {
     GameMainControl& game = GameMainControl::Instance();
     game.Init();
     if (!game.LoadError().empty()) return;
-    engine::PublisherSdk::Get().ShowBanner();
+    engine::PublisherSdk::Get().ShowBanners();
     StartCoroutine(VibGate());
     if (GameUIControl* ui = UIControl.get()) ui->OpenStartMenu();
 
@@ -183,9 +181,8 @@ void GameManager::OnStageSelect(const StageItemConfigData* stageItemData, int in
     if (index != scene.stageIndex) scene.stageIndex = index;
     m_IsNewStage = index >= ProfileData().maxLevel;
     m_InMoveGuide = index == 1;
-    RaceState::Get().InMoveGuide = m_InMoveGuide;
 
-    if (StageItemControl* old = CurrentStage()) engine::Object::Destroy(&old->gameObject());
+    if (StageItemControl* old = CurrentStage()) engine::Destroy(&old->gameObject());
     m_CurrentStage = StageItemControl::Create(stageItemData, index, nullptr);
     StageRaceContext::Get().currentStage = m_CurrentStage;
     engine::Log::Event(engine::LogLevel::Info, "stage_laid_out", "stage " + std::to_string(index) + " laid out",
@@ -215,8 +212,7 @@ void GameManager::SelectStage(int index) {
 
 void GameManager::OnTapToPlay() {
     if (m_Phase != RacePhase::Ready || !CurrentStage()) return;
-    const StageItemConfigData* record = StageRecord();
-    RaceState::Get().PlayMode = record ? record->playMode : PlayModeType::Normal;
+    // The racers read the play mode from the laid-out stage's record, which no longer changes from here on.
     if (m_EventLog) m_EventLog->SendMissionStarted();
     InitPlayerProfile();
     if (player) player->StopNeigh();

@@ -70,7 +70,7 @@ public:
 
     // The race controller of the loaded race scene; null when there is none.
     static GameManager* instance();
-    // The current stage's play mode, copied at the tap to play.
+    // The current stage's play mode (its record's; the stage is fixed from the tap to play on).
     static PlayModeType PlayMode();
 
     // Scene-set.
@@ -162,7 +162,7 @@ private:
     void InitPlayer();
     void LoadPlayerOld();
     void SetRandomTheme();
-    AvatarScript* SpawnRacer(const char* path);
+    AvatarScript* SpawnRacer(const char* path, int rival);
     void UpdatePlayerOffset();
     void InitPlayerProfile();
 

@@ -36,11 +36,16 @@ std::array<T, N> RandomOrder(std::array<T, N> items) {
 
 }  // namespace
 
-AvatarScript* GameManager::SpawnRacer(const char* path) {
+// Rivals are named by their spawn order ("bot1" to "bot3"), so the log and the ranking tell them apart.
+AvatarScript* GameManager::SpawnRacer(const char* path, int rival) {
     engine::Transform* parent = playerRoot ? &playerRoot->transform() : &transform();
     engine::GameObject* go = engine::Engine::Current().resources().Instantiate(path, parent);
     AvatarScript* racer = go ? go->GetComponent<AvatarScript>() : nullptr;
-    if (!racer) engine::Log::Error(std::string("GameManager: no racer template at ") + path);
+    if (!racer) {
+        engine::Log::Error(std::string("GameManager: no racer template at ") + path);
+        return nullptr;
+    }
+    go->SetName(rival > 0 ? "bot" + std::to_string(rival) : std::string("player"));
     return racer;
 }
 
@@ -50,14 +55,14 @@ void GameManager::InitPlayer() {
         return;
     }
     avatars.clear();
-    player = SpawnRacer(RacerTemplates::kPlayerPath);
+    player = SpawnRacer(RacerTemplates::kPlayerPath, 0);
     if (!player) return;
     if (GameCameraFollow* cam = m_CameraFollow.get()) RaceCamera::Follow(*cam, *player);
     avatars.push_back(player);
     const std::array<const char*, 4> rivals = RandomOrder<const char*, 4>(
         {RacerTemplates::kBoyPath, RacerTemplates::kGirl1Path, RacerTemplates::kGirl2Path, RacerTemplates::kGirl3Path});
     for (size_t i = 0; i < bots.size(); ++i) {
-        bots[i] = SpawnRacer(rivals[i]);
+        bots[i] = SpawnRacer(rivals[i], static_cast<int>(i + 1));
         if (AvatarScript* bot = bots[i].get()) {
             bot->jumpCurve = player->jumpCurve;  // all racers jump alike
             avatars.push_back(bots[i]);
@@ -68,12 +73,13 @@ void GameManager::InitPlayer() {
 
 void GameManager::LoadPlayerOld() {
     avatars.clear();
-    player = SpawnRacer(RacerTemplates::kOldPlayerPath);
+    player = SpawnRacer(RacerTemplates::kOldPlayerPath, 0);
     if (!player) return;
     if (GameCameraFollow* cam = m_CameraFollow.get()) RaceCamera::Follow(*cam, *player);
     avatars.push_back(player);
-    for (auto& bot : bots) {
-        bot = SpawnRacer(RacerTemplates::kOldBotPath);
+    for (size_t i = 0; i < bots.size(); ++i) {
+        engine::Ref<AvatarScript>& bot = bots[i];
+        bot = SpawnRacer(RacerTemplates::kOldBotPath, static_cast<int>(i + 1));
         if (AvatarScript* b = bot.get()) {
             b->jumpCurve = player->jumpCurve;
             avatars.push_back(bot);
@@ -99,8 +105,6 @@ void GameManager::SetRandomTheme() {
 }
 
 void GameManager::FillRaceContext() {
-    RaceState& race = RaceState::Get();
-    race.player = player;
     engine::Ref<GameManager> self(this);
     for (const auto& racer : avatars) {
         AvatarScript* a = racer.get();

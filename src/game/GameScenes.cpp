@@ -22,6 +22,9 @@
 
 namespace {
 
+// Canvas units between the top of the screen and the race's gold counter.
+constexpr float kGoldBarTopMargin = 40.0f;
+
 void BuildStartScene() {
     engine::GameObject* root = engine::GameObject::Create("InitScene");
     engine::Image* bar = loadingbar::BuildLoadingScreen(root, "加载中");
@@ -57,9 +60,9 @@ void BuildRaceScene() {
 
     engine::GameObject* control = engine::GameObject::Create("GameControl", parent);
     auto* ui = control->AddComponent<GameUIControl>();
-    ui->m_PageRoot = &pageRoot->transform();
-    ui->m_PopupRoot = &popupRoot->transform();
-    ui->m_GoldBarRoot = &goldRoot->transform();
+    ui->m_PageRoot = pageRoot;
+    ui->m_PopupRoot = popupRoot;
+    ui->m_GoldBarRoot = goldRoot;
     auto* race = control->AddComponent<GameManager>();
     race->gameCam = rig->m_Camera;
     race->m_CameraFollow = rig;
@@ -67,7 +70,15 @@ void BuildRaceScene() {
     race->playerRoot = players;
     race->UIControl = ui;
     race->playerDriver = mouse;
-    ui->m_GoldBar = UIGoldBar::Create(&goldRoot->transform(), *race, true);
+    // The gold counter sits at the top centre, above the start page's stage number.
+    if (UIGoldBar* bar = UIGoldBar::Create(&goldRoot->transform(), *race, true)) {
+        if (auto* rect = bar->gameObject().GetComponent<engine::RectTransform>()) {
+            rect->SetAnchors(engine::Vector2(0.5f, 1.0f), engine::Vector2(0.5f, 1.0f));
+            rect->SetPivot(engine::Vector2(0.5f, 1.0f));
+            rect->SetAnchoredPosition(engine::Vector2(0.0f, -kGoldBarTopMargin));
+        }
+        ui->m_GoldBar = bar;
+    }
 }
 
 void BuildLoadingScene() {

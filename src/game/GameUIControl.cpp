@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "data/UserProfileData.h"
+#include "game/GameMainControl.h"
 #include "game/GameManager.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/app/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/scene/GameObject.h"
@@ -17,6 +19,7 @@
 #include "ui/result/GameResultPage.h"
 #include "ui/common/UIGoldBar.h"
 #include "ui/start/GameStartPage.h"
+#include "ui/settings/SettingsPopup.h"
 #include "ui/start/UserProfilePopup.h"
 
 namespace {
@@ -30,20 +33,25 @@ bool FirstTime(const char* key) {
 
 }  // namespace
 
+engine::Transform* GameUIControl::PopupRoot() const {
+    engine::RectTransform* root = m_PopupRoot.get();
+    return root ? &root->transform() : nullptr;
+}
+
 void GameUIControl::Init() {
     if (!m_Race || !m_PageRoot) return;
-    m_StartPage = GameStartPage::Load(m_PageRoot.get(), *m_Race);
+    m_StartPage = GameStartPage::Load(&m_PageRoot->transform(), *m_Race);
 }
 
 void GameUIControl::ShowTip(const std::string& text) {
-    TipNewStage::Create(text, m_PopupRoot.get(), true);
+    TipNewStage::Create(text, PopupRoot(), true);
     engine::Log::Event(engine::LogLevel::Info, "tip_new_stage", "new stage tip: " + text, {{"text", text}});
 }
 
 void GameUIControl::ShowNewStage() {
     if (!m_Race) return;
     if (InShowMap) return;
-    if (StageMapData* map = m_Race->Game().StageMapData(); map && map->needForceShowMap()) return;
+    if (::StageMapData* map = m_Race->Game().StageMapData(); map && map->needForceShowMap()) return;
     if (!m_Race->IsNewStage()) return;
     const StageItemConfigData* record = m_Race->StageRecord();
     if (record) {
@@ -69,7 +77,7 @@ void GameUIControl::ShowStageSelectPopup() {
     if (!m_Race) return;
     OnMapShow(true);
     const bool guide = m_StartPage && m_StartPage->InMapGuide();
-    StageSelectPopup* popup = StageSelectPopup::Load(m_PopupRoot.get(), *m_Race, guide, false);
+    StageSelectPopup* popup = StageSelectPopup::Load(PopupRoot(), *m_Race, guide, false);
     if (!popup) {
         OnMapShow(false);
         return;
@@ -79,15 +87,32 @@ void GameUIControl::ShowStageSelectPopup() {
         GameUIControl* ui = self.get();
         if (!ui) return;
         ui->OnMapShow(false);
+        ui->RevealForcedMap();
         ui->ShowNewStage();
         if (record && ui->OnStageSelectAction) ui->OnStageSelectAction(record, index);
     };
 }
 
+// The map has been seen: what it was forced open for (a new page, a highlighted stage) counts as revealed,
+// so the next race scene does not force it again.
+void GameUIControl::RevealForcedMap() {
+    ::StageMapData* map = m_Race ? m_Race->Game().StageMapData() : nullptr;
+    if (!map || !map->needForceShowMap()) return;
+    StageMapSaveData& cursor = map->SaveData();
+    if (map->forcePageData) {
+        cursor.preIndex = cursor.showIndex;
+        cursor.showIndex = map->forcePageData->index;
+    }
+    if (map->forceStageItemData) cursor.stageIndex = m_Race->SelectIndex();
+    map->forcePageData.reset();
+    map->forceStageItemData = nullptr;
+    cursor.Save();
+}
+
 void GameUIControl::ShowStageSelectPopup_Test() {
     if (!m_Race) return;
     SetStartPageShown(false);
-    StageSelectPopup* popup = StageSelectPopup::Load(m_PopupRoot.get(), *m_Race, false, true);
+    StageSelectPopup* popup = StageSelectPopup::Load(PopupRoot(), *m_Race, false, true);
     if (!popup) {
         SetStartPageShown(true);
         return;
@@ -104,7 +129,7 @@ void GameUIControl::ShowStageSelectPopup_Test() {
 void GameUIControl::ShowProfilePopup() {
     if (!m_Race) return;
     SetStartPageShown(false);
-    UserProfilePopup* popup = UserProfilePopup::Load(m_PopupRoot.get(), *m_Race);
+    UserProfilePopup* popup = UserProfilePopup::Load(PopupRoot(), *m_Race);
     if (!popup) {
         SetStartPageShown(true);
         return;
@@ -114,6 +139,8 @@ void GameUIControl::ShowProfilePopup() {
         if (GameUIControl* ui = self.get()) ui->SetStartPageShown(true);
     };
 }
+
+void GameUIControl::ShowSettingsPopup() { SettingsPopup::Load(PopupRoot()); }
 
 void GameUIControl::SetStartPageShown(bool shown) {
     if (GameStartPage* page = m_StartPage.get()) page->gameObject().SetActive(shown);
@@ -127,7 +154,7 @@ void GameUIControl::PlayGameStart() {
     ShowGoldBar(false);
     if (GameStartPage* page = m_StartPage.get()) page->ClosePage();
     if (UIGoldBar* bar = m_GoldBar.get()) bar->UpdateEnable = false;
-    if (m_Race && m_PageRoot) m_PlayPage = GamePlayPage::Load(m_PageRoot.get(), *m_Race);
+    if (m_Race && m_PageRoot) m_PlayPage = GamePlayPage::Load(&m_PageRoot->transform(), *m_Race);
 }
 
 void GameUIControl::CloseMenu(std::function<void()> /*action*/) {
@@ -175,7 +202,7 @@ void GameUIControl::ShowUnlockPopup() {
     if (!m_Unlocklist.empty()) {
         StageUnlockPopupData entry = m_Unlocklist.front();
         m_Unlocklist.erase(m_Unlocklist.begin());
-        StageUnlockPopup* popup = StageUnlockPopup::Create(m_PopupRoot.get(), entry);
+        StageUnlockPopup* popup = StageUnlockPopup::Create(PopupRoot(), entry);
         engine::Ref<GameUIControl> self(this);
         auto next = [self] {
             if (GameUIControl* ui = self.get()) ui->ShowUnlockPopup();
@@ -195,7 +222,7 @@ void GameUIControl::ShowUnlockPopup() {
     AvatarScript* player = m_Race->Player();
     if (!player) return;
     player->WinRecord.id = std::to_string(m_Race->SelectIndex());
-    GameResultPage* page = GameResultPage::Load(m_PopupRoot.get(), *m_Race);
+    GameResultPage* page = GameResultPage::Load(PopupRoot(), *m_Race);
     if (!page) return;
     m_ResultPage = page;
     engine::Ref<GameManager> race(m_Race);
@@ -213,7 +240,7 @@ void GameUIControl::ShowUnlockPopup() {
 void GameUIControl::SetGoldBarTop(bool isTop) { SetGoldBarSiblingIndex(isTop ? kGoldBarTop : kGoldBarBelow); }
 
 void GameUIControl::SetGoldBarSiblingIndex(int index) {
-    if (engine::Transform* root = m_GoldBarRoot.get()) root->SetSiblingIndex(index);
+    if (engine::RectTransform* root = m_GoldBarRoot.get()) root->transform().SetSiblingIndex(index);
 }
 
 void GameUIControl::ShowGoldBar(bool show) {

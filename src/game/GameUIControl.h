@@ -13,6 +13,7 @@
 #include "platform/scene/Object.h"
 
 namespace engine {
+class RectTransform;
 class Transform;
 }
 
@@ -39,10 +40,10 @@ public:
     static constexpr int kGoldBarBelow = 1;
 
     // Scene-set.
-    engine::Ref<engine::Transform> m_PageRoot;
-    engine::Ref<engine::Transform> m_PopupRoot;
+    engine::Ref<engine::RectTransform> m_PageRoot;
+    engine::Ref<engine::RectTransform> m_PopupRoot;
     engine::Ref<UIGoldBar> m_GoldBar;
-    engine::Ref<engine::Transform> m_GoldBarRoot;
+    engine::Ref<engine::RectTransform> m_GoldBarRoot;
 
     engine::Ref<GameStartPage> m_StartPage;
     engine::Ref<GamePlayPage> m_PlayPage;
@@ -56,7 +57,7 @@ public:
     GameStartPage* StartPage() const { return m_StartPage.get(); }
     GamePlayPage* PlayPage() const { return m_PlayPage.get(); }
     GameResultPage* ResultPage() const { return m_ResultPage.get(); }
-    engine::Transform* PopupRoot() const { return m_PopupRoot.get(); }
+    engine::Transform* PopupRoot() const;
 
     // The race controller this UI serves; set by the scene before Init.
     void SetRace(GameManager* race) { m_Race = race; }
@@ -83,6 +84,7 @@ public:
                                                            const UserProfileData& profile, bool isNewStage, int s);
 
 private:
+    void RevealForcedMap();
     void SaveUnlockStage();
     void ShowUnlockPopup();
     void ShowTip(const std::string& text);

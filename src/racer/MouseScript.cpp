@@ -97,7 +97,9 @@ void MouseScript::Track() {
 RacerControl MouseScript::Drive(const AvatarScript& /*racer*/) {
     RacerControl c;
     c.down = keyStatus == KeyStatus::DOWN;
-    c.pressed = keyStatus == KeyStatus::DOWN || keyStatus == KeyStatus::DRAG;
+    // Held is held, whether the pointer's cast moved (DRAG) or found nothing new to hit (HOLD): a finger
+    // resting on a spot where the cast misses the scene still gallops.
+    c.pressed = keyStatus == KeyStatus::DOWN || keyStatus == KeyStatus::DRAG || keyStatus == KeyStatus::HOLD;
     c.released = keyStatus == KeyStatus::UP;
     c.onUI = InputExtension::IsTouchUI();
     return c;

@@ -63,8 +63,12 @@ TEST_P(Lanes, RivalsAndLanesFollowTheStage) {
     EXPECT_EQ(Shown(race->avatars[1].get()), c.rival1);
     EXPECT_EQ(Shown(race->avatars[2].get()), c.rival2);
     EXPECT_EQ(Shown(race->avatars[3].get()), c.rival3);
-    if (c.rival1) EXPECT_FLOAT_EQ(Lane(race->avatars[1].get()), c.lane1);
-    if (c.rival3) EXPECT_FLOAT_EQ(Lane(race->avatars[3].get()), c.lane3);
+    if (c.rival1) {
+        EXPECT_FLOAT_EQ(Lane(race->avatars[1].get()), c.lane1);
+    }
+    if (c.rival3) {
+        EXPECT_FLOAT_EQ(Lane(race->avatars[3].get()), c.lane3);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, Lanes,
