@@ -107,15 +107,15 @@ TEST_F(BootTest, LoadingBringsAFreshRaceSceneAndTheGameStateStays) {
 }  // namespace
 
 #include "data/UserProfileData.h"
+#include "game/GameManager.h"
+#include "game/GameSetup.h"
 #include "racer/AvatarScript.h"
-#include "racer/RacerTemplates.h"
 #include "stage/StageItemControl.h"
-#include "stage/StageTemplates.h"
 #include "stage/camera/GameCameraFollow.h"
 
 namespace {
 
-// Until the race controller runs races, the race scene shows the stage the game opens on.
+// The race scene opens on the stage the game opens on, with its racers on their lanes.
 struct PreviewCase {
     int maxLevel;
     size_t racers;
@@ -123,10 +123,7 @@ struct PreviewCase {
 
 class RacePreviewTest : public BootTest, public ::testing::WithParamInterface<PreviewCase> {
 protected:
-    RacePreviewTest() {
-        StageTemplates::RegisterStagePrefabs(engine.resources());
-        RacerTemplates::RegisterRacerPrefabs(engine.resources());
-    }
+    RacePreviewTest() { GameSetup::Install(engine); }
 };
 
 TEST_P(RacePreviewTest, TheOpeningStageWithItsRacersThroughTheRaceCamera) {
@@ -135,13 +132,18 @@ TEST_P(RacePreviewTest, TheOpeningStageWithItsRacersThroughTheRaceCamera) {
     saved.maxLevel = c.maxLevel;
     saved.Save();  // read back by the start-up, which opens on the furthest stage reached
     engine.scenes().LoadSceneNow(kStartSceneIndex);
-    for (int i = 0; i < 120 && !engine::GameObject::Find("CameraRig"); ++i) Step();
+    auto laidOut = [] { return GameManager::instance() && GameManager::instance()->CurrentStage(); };
+    for (int i = 0; i < 120 && !laidOut(); ++i) Step();
     engine::GameObject* race = engine::GameObject::Find("RaceScene");
     ASSERT_NE(race, nullptr);
-    auto* stage = race->GetComponentInChildren<StageItemControl>();
+    ASSERT_NE(GameManager::instance(), nullptr);
+    StageItemControl* stage = GameManager::instance()->CurrentStage();
     ASSERT_NE(stage, nullptr);
     EXPECT_EQ(stage->StageIndex(), c.maxLevel);
-    EXPECT_EQ(race->GetComponentsInChildren<AvatarScript>().size(), c.racers);
+    size_t running = 0;
+    // Counted on the roster: a stage map forced open at this start hides the racers' holder meanwhile.
+    for (const auto& a : GameManager::instance()->avatars) running += a && a->gameObject().activeSelf();
+    EXPECT_EQ(running, c.racers);
     EXPECT_NE(race->GetComponentInChildren<GameCameraFollow>(), nullptr);
 }
 
