@@ -31,13 +31,16 @@ class RenderedFixture : public testkit::EngineFixture {
 protected:
     static constexpr int kWidth = 540;
     static constexpr int kHeight = 960;
+    // The picture's size; a fixture may set another before its set-up runs.
+    int windowWidth = kWidth;
+    int windowHeight = kHeight;
 
     void SetUp() override {
         // An explicit driver (x11 under Xvfb) is kept; otherwise no display is needed at all.
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         engine::WindowSettings s;
-        s.width = kWidth;
-        s.height = kHeight;
+        s.width = windowWidth;
+        s.height = windowHeight;
         s.hidden = true;
         s.resizable = false;
         s.vsync = false;

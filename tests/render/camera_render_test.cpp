@@ -70,4 +70,59 @@ TEST_F(CameraRenderTest, TheParkSlotsAheadAtSpeed) {
     EXPECT_GE(onScreen, 2) << "the first park slots are in the picture ahead of the horse";
 }
 
+// A tall phone (9:19.5): the race camera keeps the 9:16 screen's width of the track, so the outer rivals
+// at the start are in the picture instead of cut off at the sides.
+class TallScreenCameraTest : public rendertest::RaceFixture {
+protected:
+    TallScreenCameraTest() {
+        windowWidth = 540;
+        windowHeight = 1170;
+    }
+};
+
+TEST_F(TallScreenCameraTest, TheOuterRivalsAtTheStartAreInThePicture) {
+    StageItemControl* s = Lay(9);
+    ASSERT_TRUE(s);
+    const std::pair<const char*, float> roster[] = {
+        {"avatar_old/player", 1.2f}, {"avatar_old/bot", -3.6f}, {"avatar_old/bot", -1.2f}, {"avatar_old/bot", 3.6f}};
+    std::vector<AvatarScript*> racers;
+    for (auto [path, lane] : roster) racers.push_back(Spawn(path, lane));
+    GameCameraFollow* rig = Rig(racers[0]);
+    engine::Camera& cam = *rig->m_Camera;
+    Step(2);
+    ASSERT_NEAR(cam.aspect(), 540.0f / 1170.0f, 1e-4f);
+    EXPECT_NEAR(cam.fieldOfView, GameCameraFollow::FieldOfViewForAspect(72.0f, cam.aspect()), 0.01f);
+    EXPECT_GT(cam.fieldOfView, 80.0f) << "taller than the tuned view";
+    engine::RgbaImage image = Capture("camera_start_tall.png");
+    ASSERT_EQ(image.height, 1170);
+    EXPECT_GT(rendertest::DistinctColors(image), 200);
+
+    // The outer rival's flank and hindquarters, the part nearest the picture's side.
+    auto sides = [](AvatarScript* r) {
+        engine::Transform& t = r->transform();
+        return std::pair{t.position() + t.up() * 1.2f - t.right() * 0.45f - t.forward() * 0.9f,
+                         t.position() + t.up() * 1.2f + t.right() * 0.45f - t.forward() * 0.9f};
+    };
+    const float tunedFov = cam.fieldOfView;
+    for (AvatarScript* r : racers) {
+        SCOPED_TRACE(r->MoveControl()->offset_X);
+        for (const engine::Vector3& p : {sides(r).first, sides(r).second}) {
+            engine::Vector3 v = cam.WorldToViewportPoint(p);
+            EXPECT_GT(v.z, 0.0f);
+            EXPECT_GT(v.x, 0.0f);
+            EXPECT_LT(v.x, 1.0f);
+        }
+    }
+    // The same start with the view the camera kept before: the outer rivals' flanks leave the picture.
+    cam.fieldOfView = GameCameraFollow::kBaseFieldOfView;
+    int cut = 0;
+    for (AvatarScript* r : racers)
+        for (const engine::Vector3& p : {sides(r).first, sides(r).second}) {
+            engine::Vector3 v = cam.WorldToViewportPoint(p);
+            if (v.x < 0.0f || v.x > 1.0f) ++cut;
+        }
+    EXPECT_GE(cut, 1) << "the scene is one where the old view did cut a rival";
+    cam.fieldOfView = tunedFov;
+}
+
 }  // namespace

@@ -90,6 +90,48 @@ INSTANTIATE_TEST_SUITE_P(
                       FovCase{"NoTopSpeedYet", 5.0f, 0.0f, 40.0f, 72.0f}),
     [](const ::testing::TestParamInfo<FovCase>& i) { return std::string(i.param.name); });
 
+struct AspectCase {
+    const char* name;
+    float aspect;  // width over height
+    float tuned;   // the view on a 9:16 screen
+    float fitted;  // what the camera gets
+};
+
+// Worked out by hand: tan(fitted / 2) x aspect = tan(tuned / 2) x 9/16 below 9:16, the tuned view above.
+const AspectCase kAspectCases[] = {
+    {"Tuned916Base", 9.0f / 16.0f, 72.0f, 72.0f},
+    {"Wider34KeepsTheView", 3.0f / 4.0f, 72.0f, 72.0f},
+    {"Landscape", 16.0f / 9.0f, 92.0f, 92.0f},
+    {"Narrow9x18", 9.0f / 18.0f, 72.0f, 78.522f},
+    {"Narrow9x19p5", 9.0f / 19.5f, 72.0f, 83.048f},
+    {"Narrow9x19p5Widened", 9.0f / 19.5f, 92.0f, 103.216f},
+    {"Narrow9x19p5TopSpeed", 9.0f / 19.5f, 112.0f, 122.076f},
+    {"NoShapeOfItsOwn", 0.0f, 72.0f, 72.0f},
+};
+
+class CameraAspectTest : public CameraTest, public ::testing::WithParamInterface<AspectCase> {};
+
+TEST_P(CameraAspectTest, NarrowScreensKeepTheTunedWidth) {
+    const AspectCase& c = GetParam();
+    EXPECT_NEAR(GameCameraFollow::FieldOfViewForAspect(c.tuned, c.aspect), c.fitted, 0.01f);
+}
+
+TEST_P(CameraAspectTest, TheRigSettlesAtTheFittedViewOfItsSpeed) {
+    const AspectCase& c = GetParam();
+    // No shape of its own: the camera takes the headless screen's, which is 9:16.
+    rig->m_Camera->SetAspect(c.aspect);
+    rig->UpdatePosition();
+    EXPECT_NEAR(Fov(), GameCameraFollow::FieldOfViewForAspect(72.0f, c.aspect), 0.01f) << "snapped back to the base";
+    // The speed that widens the tuned view to this case's.
+    speed = {10.0f + 10.0f * (c.tuned - 72.0f) / 40.0f, 20.0f};
+    Simulate(60.0);
+    EXPECT_NEAR(rig->tunedFieldOfView(), c.tuned, 0.01f);
+    EXPECT_NEAR(Fov(), c.fitted, 0.02f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CameraAspectTest, ::testing::ValuesIn(kAspectCases),
+                         [](const ::testing::TestParamInfo<AspectCase>& i) { return std::string(i.param.name); });
+
 TEST_F(CameraTest, ANewRigWidensByFortyDegreesAndTheRaceScenesByItsOwn) {
     GameCameraFollow* fresh = GameObject::Create("Rig")->AddComponent<GameCameraFollow>();
     EXPECT_FLOAT_EQ(fresh->CameraField, 40.0f);

@@ -1,5 +1,6 @@
 #include "stage/camera/GameCameraFollow.h"
 
+#include <cmath>
 #include <utility>
 
 #include "platform/render/RenderSettings.h"
@@ -40,6 +41,7 @@ GameCameraFollow* GameCameraFollow::Create(engine::Transform* parent) {
     cam->farClipPlane = 500.0f;
     cam->backgroundColor = engine::RenderSettings::Get().fogColor;
     follow->m_Camera = cam;
+    follow->ApplyFieldOfView();
     return follow;
 }
 
@@ -54,7 +56,8 @@ void GameCameraFollow::UpdatePosition() {
     if (player) transform().SetPositionAndRotation(player->transform().position(), player->transform().rotation());
     if (!m_Camera) return;
     if (lookAt) m_Camera->transform().LookAt(lookAt->transform().position());
-    m_Camera->fieldOfView = kBaseFieldOfView;
+    m_TunedFieldOfView = kBaseFieldOfView;
+    ApplyFieldOfView();
     // A new stage may bring another fog; the sky meets it at the horizon.
     m_Camera->backgroundColor = engine::RenderSettings::Get().fogColor;
 }
@@ -85,6 +88,18 @@ void GameCameraFollow::LateUpdate() {
                                        engine::Slerp(transform().rotation(), target.rotation(), a));
     if (!m_Camera) return;
     RaceCameraSpeed s = playerSpeed ? playerSpeed() : RaceCameraSpeed{};
-    m_Camera->fieldOfView =
-        engine::Mathf::Lerp(m_Camera->fieldOfView, TargetFieldOfView(s), dt * smoothTime * 0.5f);
+    m_TunedFieldOfView = engine::Mathf::Lerp(m_TunedFieldOfView, TargetFieldOfView(s), dt * smoothTime * 0.5f);
+    ApplyFieldOfView();
+}
+
+float GameCameraFollow::FieldOfViewForAspect(float tunedFieldOfView, float aspect) {
+    if (!(aspect > 0.0f) || aspect >= kTunedAspect) return tunedFieldOfView;
+    // Same half-width at unit distance: tan(v / 2) x aspect = tan(tuned / 2) x 9/16.
+    float halfTuned = tunedFieldOfView * 0.5f * engine::Mathf::Deg2Rad;
+    float half = std::atan(std::tan(halfTuned) * kTunedAspect / aspect);
+    return 2.0f * half * engine::Mathf::Rad2Deg;
+}
+
+void GameCameraFollow::ApplyFieldOfView() {
+    if (m_Camera) m_Camera->fieldOfView = FieldOfViewForAspect(m_TunedFieldOfView, m_Camera->aspect());
 }

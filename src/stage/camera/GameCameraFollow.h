@@ -1,5 +1,6 @@
 // The race camera rig: trails the player's racer, eases towards its pose each frame, and widens the view
-// as the horse speeds up.
+// as the horse speeds up. Its views are tuned on a 9:16 screen; a narrower screen keeps that screen's
+// width of the world in the picture (and shows more above and below) instead of cutting the outer lanes.
 #pragma once
 
 #include <functional>
@@ -18,6 +19,8 @@ struct RaceCameraSpeed {
 class GameCameraFollow : public engine::Component {
 public:
     static constexpr float kBaseFieldOfView = 72.0f;
+    // The screen shape the views are tuned on, width over height.
+    static constexpr float kTunedAspect = 9.0f / 16.0f;
     // How much the race scene's rig widens at top speed. A new rig's 40 degrees take a portrait view to 112
     // degrees high, where the horses shrink to specks; 20 keeps the rush without losing them.
     static constexpr float kRaceSceneCameraField = 20.0f;
@@ -45,8 +48,18 @@ public:
     void UpdatePosition();
     void ChangeCamera();
 
-    // The view the rig eases towards at this speed.
+    // The view the rig eases towards at this speed, on the tuned 9:16 screen (vertical degrees).
     float TargetFieldOfView(const RaceCameraSpeed& s) const;
+    // The vertical view that shows on a screen of `aspect` (width over height) what `tunedFieldOfView`
+    // shows across a 9:16 screen; wider screens keep the tuned view.
+    static float FieldOfViewForAspect(float tunedFieldOfView, float aspect);
+    // The eased view on the tuned screen; the camera gets it fitted to its own screen.
+    float tunedFieldOfView() const { return m_TunedFieldOfView; }
 
     void LateUpdate() override;
+
+private:
+    void ApplyFieldOfView();
+
+    float m_TunedFieldOfView = kBaseFieldOfView;
 };
