@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "data/GameConfigData.h"
 #include "game/GameTestKit.h"
@@ -143,7 +144,102 @@ TEST(RaceLoop, AJumpStagePaysFiftyForEveryClearedBox) {
     EXPECT_EQ(paid->fields.value("amount", 0), expectedJumpGold + result->fields.value("gold", 0));
 }
 
-TEST(RaceLoop, TheBackKeyOnTheStartPageQuits) {
+
+// Upgrades on the start page of stage 3, pressed as a finger would.
+class Upgrades : public ::testing::Test {
+protected:
+    void Open(int gold) {
+        GameOptions o;
+        o.autopilot = false;
+        o.profileJson = ProfileJson(3, gold);
+        run = std::make_unique<GameRun>(o);
+        ASSERT_NE(run->StepUntilEvent("stage_laid_out", 10.0), nullptr);
+        run->Step(120);  // the upgrade panel slides in
+    }
+    static constexpr const char* kSpeedButton = "UI_StartPage/UpgradePanel/LevelUpItem_speed/AddButton";
+    std::unique_ptr<GameRun> run;
+};
+
+TEST_F(Upgrades, ASpeedLevelBoughtWithGoldIsPaidAndSaved) {
+    Open(5000);
+    ASSERT_TRUE(run->Click(kSpeedButton));
+    const engine::LogRecord* bought = run->StepUntilEvent("upgrade_bought", 2.0);
+    ASSERT_NE(bought, nullptr);
+    EXPECT_EQ(bought->fields.value("kind", ""), "speed");
+    EXPECT_EQ(bought->fields.value("level", 0), 2);
+    EXPECT_EQ(bought->fields.value("by", ""), "gold");
+    const int price = bought->fields.value("price", -1);
+    EXPECT_GT(price, 0);
+    nlohmann::json saved = run->StoredProfile();
+    EXPECT_EQ(saved.value("speedLevel", 0), 2);
+    EXPECT_EQ(saved["goldData"].value("gold", -1), 5000 - price);
+}
+
+TEST_F(Upgrades, ASpeedLevelEarnedByARewardedAdCostsNothing) {
+    Open(0);
+    run->Step(60);  // the ad has loaded
+    ASSERT_TRUE(run->Click(kSpeedButton));
+    ASSERT_NE(run->StepUntilEvent("ad_requested", 2.0), nullptr);
+    EXPECT_EQ(run->log().FindEvent("ad_requested")->fields.value("location", ""), "UpgradeSpeed");
+    run->Step(90);  // the ad's countdown
+    ASSERT_TRUE(run->Click("SdkRewardedAd/CloseButton"));
+    const engine::LogRecord* bought = run->StepUntilEvent("upgrade_bought", 2.0);
+    ASSERT_NE(bought, nullptr);
+    EXPECT_EQ(bought->fields.value("by", ""), "rewarded");
+    nlohmann::json saved = run->StoredProfile();
+    EXPECT_EQ(saved.value("speedLevel", 0), 2);
+    EXPECT_EQ(saved["goldData"].value("gold", -1), 0);
+}
+
+// The back key on each screen: the start page quits, the play page leaves for home, the result page keeps it,
+// a popup closes.
+TEST(BackKey, OnThePlayPageLeavesForHomeThroughItsInterstitial) {
+    GameOptions o;
+    o.profileJson = ProfileJson(7, 0);
+    o.mode = RacerAutopilot::Mode::Hold;
+    GameRun run(o);
+    ASSERT_NE(run.StepUntilEvent("race_started", 20.0), nullptr);
+    run.Step(60);
+    run.PressBack();
+    ASSERT_NE(run.StepUntilEvent("scene_reload", 10.0), nullptr);
+    EXPECT_EQ(Locations(run, "interstitial"), std::vector<std::string>{"BackInter"});
+    EXPECT_EQ(run.log().FindEvent("app_quit"), nullptr);
+}
+
+TEST(BackKey, OnTheResultPageDoesNothing) {
+    GameOptions o;
+    o.profileJson = ProfileJson(7, 0);
+    o.autopilot = false;
+    GameRun run(o);
+    ASSERT_NE(run.StepUntilEvent("stage_laid_out", 10.0), nullptr);
+    run.race()->OnTapToPlay();
+    ASSERT_NE(run.StepUntilEvent("race_started", 5.0), nullptr);
+    run.race()->FinishPlayerNow(false);
+    ASSERT_NE(run.StepUntilEvent("result_opened", 10.0), nullptr);
+    run.Step(30);
+    run.PressBack();
+    run.Step(60);
+    EXPECT_EQ(run.Count("scene_reload"), 0u);
+    EXPECT_EQ(run.log().FindEvent("app_quit"), nullptr);
+    EXPECT_NE(engine::FindUiObject("UI_ResultPage"), nullptr);
+}
+
+TEST(BackKey, OnAPopupClosesItAndLeavesTheGameRunning) {
+    GameOptions o;
+    o.profileJson = ProfileJson(7, 0);
+    o.autopilot = false;
+    GameRun run(o);
+    ASSERT_NE(run.StepUntilEvent("stage_laid_out", 10.0), nullptr);
+    run.race()->ShowSettingsPopup();
+    run.Step(30);
+    ASSERT_NE(engine::FindUiObject("UI_SettingPopup"), nullptr);
+    run.PressBack();
+    run.Step(30);
+    EXPECT_EQ(engine::FindUiObject("UI_SettingPopup"), nullptr);
+    EXPECT_EQ(run.log().FindEvent("app_quit"), nullptr);
+}
+
+TEST(BackKey, OnTheStartPageQuits) {
     GameOptions o;
     o.autopilot = false;
     GameRun run(o);
