@@ -155,6 +155,15 @@ float AvatarMoveBase::GetBreakAcceleration(float maxSpeed, float breakDistance) 
     return v * v * deltaTime() / (2.0f * breakDistance);
 }
 
+float AvatarMoveBase::BrakeTravel(float speed) const {
+    const float dt = deltaTime();
+    if (!(m_BreakAccelValue > 0.0f) || !(moveSpeedStep > 0.0f) || !(dt > 0.0f)) return 0.0f;
+    float travel = 0.0f;
+    // The same arithmetic as SpeedBrake, so the sum lands where the racer will.
+    for (float v = speed; v >= 0.0f; v = (v * moveSpeedStep - m_BreakAccelValue) / moveSpeedStep) travel += v * moveSpeedStep * dt;
+    return travel;
+}
+
 void AvatarMoveBase::SetForceStop() {
     if (!m_ForceStop) RacerLog::Event(gameObject(), IsPlayer(), "racer_force_stop", "forced stop", {{"speed", _speed_f}});
     m_ForceStop = true;

@@ -143,6 +143,10 @@ public:
     void SetProfileData(IAvatarMoveOwner* avatar, const UserProfileData* profile);
     void SetMoveSpeedMax(float max);
     float GetBreakAcceleration(float maxSpeed, float breakDistance) const;
+    // Track length a racer braking from `speed` still covers, step by step as the brake rule moves it
+    // (each step advances by the speed it starts with, then takes the brake step off; the step that would
+    // go below zero is the last). 0 without a brake step.
+    float BrakeTravel(float speed) const;
     void SetForceStop();
     void OnObstacleTrigger();
     void SetFinish();
