@@ -37,7 +37,7 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         engine::WindowSettings s;
         s.width = kWidth;
-        s.height = kHeight;
+        s.height = windowHeight;
         s.hidden = true;
         s.resizable = false;
         s.vsync = false;
@@ -93,6 +93,8 @@ protected:
     }
 
     std::unique_ptr<engine::GameWindow> window;
+    // A taller phone is set by a fixture before SetUp; the width stays kWidth.
+    int windowHeight = kHeight;
 };
 
 // What the lit shader makes of an opaque colour facing `normal`, before fog.

@@ -41,6 +41,7 @@ public:
     engine::Ref<engine::GameObject> m_GreyRoot;   // the grey face over the add button
     engine::Ref<engine::GameObject> m_PriceRoot;  // coin and price; its parent is hidden at the top level
     engine::Ref<engine::GameObject> m_AdIcon;
+    engine::Ref<engine::GameObject> m_MaxBadge;   // shown at the top level instead of the button
     std::shared_ptr<engine::Material> m_GreyMaterial;
     engine::Ref<UiBurst> m_IncomeEffect;
 
