@@ -17,7 +17,10 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/UiInspector.h"
+#include "racer/AvatarAnimation.h"
+#include "racer/AvatarScript.h"
 #include "racer/RacerEffects.h"
+#include "racer/RacerTemplates.h"
 #include "testkit/EngineFixture.h"
 #include "testkit/ScreensTestHost.h"
 #include "ui/GameSprites.h"
@@ -434,6 +437,47 @@ TEST_F(StartPageTest, BuyingWithGoldPaysTheShownPriceSavesAndPlaysTheKindsSparkl
     EXPECT_EQ(host.profile.goldLevel, 2);
     EXPECT_EQ(Card(page, UserProfileType::Income)->m_IncomeEffect->plays(), 1);
     EXPECT_EQ(Card(page, UserProfileType::Accel)->m_IncomeEffect->plays(), 0);
+}
+
+TEST_F(StartPageTest, TheHorseSwishesItsTailForSpeedStampsForBrakeAndTheSparklesStandAtIt) {
+    RacerTemplates::RegisterRacerPrefabs(engine.resources());
+    engine::GameObject* racer = engine.resources().Instantiate("avatar_old/player");
+    ASSERT_TRUE(racer);
+    AvatarScript* player = racer->GetComponent<AvatarScript>();
+    ASSERT_TRUE(player && player->animationRoot && !player->animationRoot->items.empty());
+    const engine::Vector3 at(4.0f, 0.5f, -12.0f);
+    racer->transform().SetPosition(at);
+    racer->transform().SetRotation(engine::QuaternionEuler(engine::Vector3(0.0f, 90.0f, 0.0f)));
+    host.player = player;
+    host.profile.goldData.gold = 1000;
+    GameStartPage* page = Open(3);
+    ASSERT_TRUE(page);
+    engine::Animator* horse = player->animationRoot->items[0]->anim.get();
+    ASSERT_TRUE(horse);
+
+    struct Case {
+        UserProfileType kind;
+        bool tail, leg;
+    };
+    const Case cases[] = {{UserProfileType::Accel, true, false}, {UserProfileType::Break, false, true},
+                          {UserProfileType::Income, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(UserProfileLevelUpItem::EventNameFor(c.kind));
+        horse->ResetTrigger(RacerAnim::kTail);
+        horse->ResetTrigger(RacerAnim::kLeg);
+        ASSERT_TRUE(Press(Card(page, c.kind)->m_AddButton));
+        EXPECT_EQ(horse->GetBool(RacerAnim::kTail), c.tail);
+        EXPECT_EQ(horse->GetBool(RacerAnim::kLeg), c.leg);
+    }
+    LevelupEffect* fx = page->levelupEffect();
+    ASSERT_TRUE(fx);
+    EXPECT_NEAR(engine::Distance(fx->transform().position(), at), 0.0f, 1e-4f);
+    EXPECT_NEAR(fx->transform().eulerAngles().y, 90.0f, 0.01f);
+
+    // The horse laid out somewhere else: the sparkles follow it there.
+    racer->transform().SetPosition(engine::Vector3(-3.0f, 0.0f, 20.0f));
+    page->SetStageLevel(4);
+    EXPECT_NEAR(engine::Distance(fx->transform().position(), engine::Vector3(-3.0f, 0.0f, 20.0f)), 0.0f, 1e-4f);
 }
 
 TEST_F(StartPageTest, ReducingALevelRefundsWhatTheLevelLeftCost) {
