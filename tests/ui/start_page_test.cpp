@@ -312,6 +312,18 @@ TEST_F(StartPageTest, AnAdThatLoadsLaterBringsTheGreyedCardBack) {
     GameAds::ReadyEvent().Raise(true);
     EXPECT_TRUE(income->looksActive());
     EXPECT_FALSE(income->m_GreyRoot->activeSelf());
+
+    // A card at the top level stops listening; brought back below it, it hears the reports again.
+    host.profile.goldLevel = 40;
+    income->UpdateText();
+    ASSERT_TRUE(income->isMaxLevel());
+    income->ProfileReduce();
+    host.profile.AddGold(-host.profile.gold());
+    ASSERT_TRUE(income->inRvStatus());
+    GameAds::ReadyEvent().Raise(false);
+    EXPECT_FALSE(income->looksActive());
+    GameAds::ReadyEvent().Raise(true);
+    EXPECT_TRUE(income->looksActive());
 }
 
 TEST_F(StartPageTest, SpendingBelowAHundredGoldHidesTheSpeedGuideWithoutMarkingItDone) {

@@ -38,7 +38,8 @@ const char* UserProfileLevelUpItem::EventNameFor(UserProfileType kind) {
 }
 
 void UserProfileLevelUpItem::Start() {
-    m_ReadyHandle = GameAds::ReadyEvent().Add([this](bool ready) { OnRvStateChange(ready); });
+    m_Started = true;
+    JoinReadyEvent();
     engine::Ref<UserProfileLevelUpItem> self(this);
     if (m_AddButton) m_AddButton->onClick.AddListener([self] {
         if (!self) return;
@@ -64,6 +65,10 @@ void UserProfileLevelUpItem::OnDestroy() {
     if (m_ProfileData) m_ProfileData->goldData.OnGoldChanged.Remove(m_GoldHandle);
     m_GoldHandle = 0;
     LeaveReadyEvent();
+}
+
+void UserProfileLevelUpItem::JoinReadyEvent() {
+    if (!m_ReadyHandle) m_ReadyHandle = GameAds::ReadyEvent().Add([this](bool ready) { OnRvStateChange(ready); });
 }
 
 void UserProfileLevelUpItem::LeaveReadyEvent() {
@@ -127,6 +132,8 @@ void UserProfileLevelUpItem::UpdateText() {
         LeaveReadyEvent();
     } else {
         if (m_AddButton) m_AddButton->SetInteractable(true);
+        // Back below the top (a tester's reduce): ad reports matter again.
+        if (m_Started) JoinReadyEvent();
         affordable = m_ProfileData->gold() >= m_CostValue;
     }
     if (m_PriceRoot) m_PriceRoot->SetActive(affordable);

@@ -82,6 +82,7 @@ private:
     enum class AddAction { None, Gold, Rv };
     void SetAddAction(AddAction action);
     void SetLook(bool active);
+    void JoinReadyEvent();
     void LeaveReadyEvent();
 
     RaceScreensHost* m_Host = nullptr;
@@ -96,6 +97,7 @@ private:
     std::vector<engine::Ref<engine::Graphic>> m_GreySet;
     int m_GoldHandle = 0;
     int m_ReadyHandle = 0;
+    bool m_Started = false;
 };
 
 // Plays a short shower of coins flying up and out of a card (the income upgrade's sparkle).
