@@ -115,6 +115,30 @@ TEST_P(StartPageRenderTest, FirstArrivalAtStageSixPointsAtTheMap) {
     EXPECT_NE(engine::UiPathOf(hits[0]->gameObject()).find("MapButton"), std::string::npos) << "above the dim layer";
 }
 
+TEST_P(StartPageRenderTest, TestModeButtonsStayClearOfTheRest) {
+    Scene(7);
+    host->testMode = true;
+    host->profile.maxLevel = 7;
+    host->profile.goldData.gold = 900;
+    GameStartPage* page = GameStartPage::Load(&canvas->transform(), *host);
+    ASSERT_TRUE(page);
+    page->SetStageLevel(7);
+    page->PlayLevelupGuide();
+    Simulate(1.6);
+    ASSERT_TRUE(page->m_TestGroup->activeSelf());
+    Capture(Name("start_page_test_mode"));
+    std::vector<engine::Rect> parts{At(page->m_StageText->gameObject()), At(page->m_SettingButton->gameObject()),
+                                    At(page->m_MapButton->gameObject()), At(page->m_TestMapButton->gameObject())};
+    for (const auto& item : page->m_Items) {
+        parts.push_back(At(item->gameObject()));
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(Inside(parts[i], kWidth, GetParam()));
+        for (size_t j = i + 1; j < parts.size(); ++j) EXPECT_FALSE(Overlap(parts[i], parts[j])) << "with " << j;
+    }
+}
+
 TEST_P(StartPageRenderTest, TheUpgradePopup) {
     Scene(9);
     host->profile.goldData.gold = 300;
