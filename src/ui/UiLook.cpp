@@ -141,7 +141,8 @@ BigButton MakeButton(engine::Transform* parent, std::string name, Vector2 anchor
         style.size = fontSize;
         style.color = face == Face::Grey ? kInk : kTextLight;
         style.shadow = face != Face::Grey;
-        labelRect = Place(&b.rect->transform(), "Label", Vector2(0.5f), Vector2(0.0f, lift), size);
+        labelRect = Place(&b.rect->transform(), "Label", Vector2(0.5f), Vector2(0.0f, lift),
+                          Vector2(size.x, size.y * 0.8f));
         b.label = AddCaption(labelRect, std::move(label), style);
         labelWidth = b.label->preferredWidth();
     }
@@ -154,7 +155,7 @@ BigButton MakeButton(engine::Transform* parent, std::string name, Vector2 anchor
         b.icon = AddPicture(iconRect, icon);
         if (labelRect) {
             labelRect->SetPivot(Vector2(0.0f, 0.5f));
-            labelRect->SetSizeDelta(Vector2(labelWidth + 8.0f, size.y));
+            labelRect->SetSizeDelta(Vector2(labelWidth + 8.0f, size.y * 0.8f));
             labelRect->SetAnchoredPosition(Vector2(left + iconSize + gap, lift));
             labelRect->transform().SetAsLastSibling();
         }

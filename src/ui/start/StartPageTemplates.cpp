@@ -22,6 +22,8 @@ namespace {
 constexpr UserProfileType kCardKinds[] = {UserProfileType::Accel, UserProfileType::Break, UserProfileType::Income};
 constexpr float kCardSpacing = 345.0f;
 constexpr Vector2 kPanelSize{1040.0f, 320.0f};
+// Centre of a card's guide hand above the middle of the card row (canvas units).
+constexpr float kGuideAboveCard = 200.0f;
 // Top of the screen kept free for the race's gold counter.
 constexpr float kGoldBarRoom = 180.0f;
 
@@ -53,8 +55,10 @@ std::vector<engine::Ref<UserProfileLevelUpItem>> CardRow(Transform* parent) {
     return items;
 }
 
+// A hand pointing down at a card from just above its top right corner.
 GameStartPageGuideItem* GuideHand(Transform* parent, const char* name, Vector2 position) {
     RectTransform* rt = uilook::Place(parent, name, Vector2(0.5f), position, Vector2(124.0f, 124.0f));
+    rt->transform().SetLocalEulerAngles(engine::Vector3(0.0f, 0.0f, 180.0f));
     auto* guide = rt->gameObject().AddComponent<GameStartPageGuideItem>();
     RectTransform* hand = uilook::Place(&rt->transform(), "Hand", Vector2(0.5f), Vector2(0.0f), Vector2(124.0f, 124.0f));
     uilook::AddPicture(hand, "hand");
@@ -88,7 +92,7 @@ engine::GameObject* BuildStartPage(Transform* parent) {
     page->m_StageText = uilook::AddCaption(stage, "等级1", stageStyle);
 
     // The hint sits over the lower middle, below the horse and above the cards.
-    RectTransform* hint = uilook::Place(t, "PlayHint", Vector2(0.5f, 0.0f), Vector2(0.0f, 700.0f), Vector2(640.0f, 230.0f));
+    RectTransform* hint = uilook::Place(t, "PlayHint", Vector2(0.5f, 0.0f), Vector2(0.0f, 610.0f), Vector2(640.0f, 230.0f));
     hint->SetPivot(Vector2(0.5f));
     uilook::TextStyle hintStyle;
     hintStyle.size = 64;
@@ -107,9 +111,9 @@ engine::GameObject* BuildStartPage(Transform* parent) {
     uilook::AddPicture(bg, "panel_dark", Color(1, 1, 1, 0.55f), true);
     page->m_UpgradePanel = panel;
     page->m_Items = CardRow(&panel->transform());
-    // The guide hands point at the speed and brake cards' buttons from below right.
-    page->m_AccelGuide = GuideHand(&panel->transform(), "SpeedGuide", Vector2(-kCardSpacing + 80.0f, -140.0f));
-    page->m_BreakGuide = GuideHand(&panel->transform(), "BrakeGuide", Vector2(80.0f, -140.0f));
+    // The guide hands point down at the speed and brake cards from above, clear of the cards' texts.
+    page->m_AccelGuide = GuideHand(&panel->transform(), "SpeedGuide", Vector2(-kCardSpacing + 95.0f, kGuideAboveCard));
+    page->m_BreakGuide = GuideHand(&panel->transform(), "BrakeGuide", Vector2(95.0f, kGuideAboveCard));
 
     page->m_MapButton = SideButton(t, "MapButton", Vector2(0.0f, 1.0f), Vector2(40.0f, -kGoldBarRoom), "icon_map", "地图");
     page->m_SettingButton =
@@ -130,7 +134,7 @@ engine::GameObject* BuildStartPage(Transform* parent) {
     // The map guide: a dim layer over the page with the map button lifted above it, a hand pointing at it.
     RectTransform* mask = PageRoot("GuideMask", t);
     mask->gameObject().AddComponent<engine::Image>()->color = uilook::kDim;
-    RectTransform* hand = uilook::Place(&mask->transform(), "GuideHand", Vector2(0.5f), Vector2(70.0f, -90.0f),
+    RectTransform* hand = uilook::Place(&mask->transform(), "GuideHand", Vector2(0.5f), Vector2(105.0f, -30.0f),
                                         Vector2(124.0f, 124.0f));
     uilook::AddPicture(hand, "hand");
     hand->gameObject().SetActive(false);
@@ -149,18 +153,18 @@ engine::GameObject* BuildProfilePopup(Transform* parent) {
     RectTransform* dim = PageRoot("Backdrop", t);
     dim->gameObject().AddComponent<engine::Image>()->color = uilook::kDim;
 
-    uilook::Panel panel = uilook::MakePanel(t, "Panel", Vector2(0.5f), Vector2(0.0f, 40.0f), Vector2(1060.0f, 760.0f));
+    uilook::Panel panel = uilook::MakePanel(t, "Panel", Vector2(0.5f), Vector2(0.0f, 60.0f), Vector2(1060.0f, 580.0f));
     uilook::TextStyle title;
     title.size = uilook::kTitleSize - 16;
     title.color = uilook::kInk;
     title.shadow = false;
-    uilook::Caption(&panel.rect->transform(), "Title", Vector2(0.5f, 1.0f), Vector2(0.0f, -40.0f), Vector2(900.0f, 110.0f),
+    uilook::Caption(&panel.rect->transform(), "Title", Vector2(0.5f, 1.0f), Vector2(0.0f, -36.0f), Vector2(900.0f, 110.0f),
                     "马匹升级", title);
-    RectTransform* row = uilook::Place(&panel.rect->transform(), "Items", Vector2(0.5f), Vector2(0.0f, -10.0f),
+    RectTransform* row = uilook::Place(&panel.rect->transform(), "Items", Vector2(0.5f), Vector2(0.0f, -56.0f),
                                        Vector2(kPanelSize.x, kPanelSize.y));
     popup->m_Items = CardRow(&row->transform());
 
-    uilook::BigButton home = uilook::MakeButton(t, "HomeButton", Vector2(0.5f), Vector2(0.0f, -460.0f),
+    uilook::BigButton home = uilook::MakeButton(t, "HomeButton", Vector2(0.5f), Vector2(0.0f, -360.0f),
                                                 Vector2(460.0f, 140.0f), uilook::Face::Yellow, "返回", "icon_home");
     popup->m_HomeButton = home.button;
     return &root->gameObject();

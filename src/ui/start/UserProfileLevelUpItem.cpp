@@ -38,7 +38,8 @@ const char* UserProfileLevelUpItem::EventNameFor(UserProfileType kind) {
 }
 
 void UserProfileLevelUpItem::Start() {
-    m_ReadyHandle = GameAds::ReadyEvent().Add([this](bool ready) { OnRvStateChange(ready); });
+    m_Started = true;
+    JoinReadyEvent();
     engine::Ref<UserProfileLevelUpItem> self(this);
     if (m_AddButton) m_AddButton->onClick.AddListener([self] {
         if (!self) return;
@@ -64,6 +65,10 @@ void UserProfileLevelUpItem::OnDestroy() {
     if (m_ProfileData) m_ProfileData->goldData.OnGoldChanged.Remove(m_GoldHandle);
     m_GoldHandle = 0;
     LeaveReadyEvent();
+}
+
+void UserProfileLevelUpItem::JoinReadyEvent() {
+    if (!m_ReadyHandle) m_ReadyHandle = GameAds::ReadyEvent().Add([this](bool ready) { OnRvStateChange(ready); });
 }
 
 void UserProfileLevelUpItem::LeaveReadyEvent() {
@@ -118,6 +123,7 @@ void UserProfileLevelUpItem::UpdateText() {
         engine::Transform* container = m_PriceRoot->transform().parent();
         if (container) container->gameObject().SetActive(!m_IsMaxLevel);
     }
+    if (m_MaxBadge) m_MaxBadge->SetActive(m_IsMaxLevel);
     if (m_ReduceButton) m_ReduceButton->SetInteractable(level > 1);
 
     bool affordable = false;
@@ -126,6 +132,8 @@ void UserProfileLevelUpItem::UpdateText() {
         LeaveReadyEvent();
     } else {
         if (m_AddButton) m_AddButton->SetInteractable(true);
+        // Back below the top (a tester's reduce): ad reports matter again.
+        if (m_Started) JoinReadyEvent();
         affordable = m_ProfileData->gold() >= m_CostValue;
     }
     if (m_PriceRoot) m_PriceRoot->SetActive(affordable);
@@ -336,6 +344,13 @@ UserProfileLevelUpItem* BuildLevelUpItem(engine::Transform* parent, UserProfileT
     uilook::Caption(&ad->transform(), "Free", Vector2(0.5f), Vector2(30.0f, 0.0f), Vector2(120.0f, 60.0f), "免费", freeStyle);
     ad->gameObject().SetActive(false);
     item->m_AdIcon = &ad->gameObject();
+
+    // At the top level the button gives way to a gold badge (outside the grey set: it is an achievement).
+    uilook::BigButton max = uilook::MakeButton(root, "MaxBadge", Vector2(0.5f), Vector2(0.0f, -98.0f),
+                                               Vector2(220.0f, 96.0f), uilook::Face::Yellow, "MAX", "icon_star", 50);
+    max.face->raycastTarget = false;  // a badge, not a button: presses go to the card
+    max.rect->gameObject().SetActive(false);
+    item->m_MaxBadge = &max.rect->gameObject();
 
     // The reduce button is a tester's tool: the page shows it with its test buttons.
     uilook::BigButton reduce = uilook::MakeButton(root, "ReduceButton", Vector2(0.5f), Vector2(128.0f, 128.0f),

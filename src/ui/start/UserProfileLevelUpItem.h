@@ -41,6 +41,7 @@ public:
     engine::Ref<engine::GameObject> m_GreyRoot;   // the grey face over the add button
     engine::Ref<engine::GameObject> m_PriceRoot;  // coin and price; its parent is hidden at the top level
     engine::Ref<engine::GameObject> m_AdIcon;
+    engine::Ref<engine::GameObject> m_MaxBadge;   // shown at the top level instead of the button
     std::shared_ptr<engine::Material> m_GreyMaterial;
     engine::Ref<UiBurst> m_IncomeEffect;
 
@@ -81,6 +82,7 @@ private:
     enum class AddAction { None, Gold, Rv };
     void SetAddAction(AddAction action);
     void SetLook(bool active);
+    void JoinReadyEvent();
     void LeaveReadyEvent();
 
     RaceScreensHost* m_Host = nullptr;
@@ -95,6 +97,7 @@ private:
     std::vector<engine::Ref<engine::Graphic>> m_GreySet;
     int m_GoldHandle = 0;
     int m_ReadyHandle = 0;
+    bool m_Started = false;
 };
 
 // Plays a short shower of coins flying up and out of a card (the income upgrade's sparkle).
