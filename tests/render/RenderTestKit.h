@@ -36,8 +36,8 @@ protected:
         // An explicit driver (x11 under Xvfb) is kept; otherwise no display is needed at all.
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         engine::WindowSettings s;
-        s.width = kWidth;
-        s.height = kHeight;
+        s.width = windowWidth;
+        s.height = windowHeight;
         s.hidden = true;
         s.resizable = false;
         s.vsync = false;
@@ -93,6 +93,9 @@ protected:
     }
 
     std::unique_ptr<engine::GameWindow> window;
+    // A fixture that draws other phone shapes sets these before SetUp.
+    int windowWidth = kWidth;
+    int windowHeight = kHeight;
 };
 
 // What the lit shader makes of an opaque colour facing `normal`, before fog.

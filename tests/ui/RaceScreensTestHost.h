@@ -147,7 +147,6 @@ protected:
         engine.QueueInput({engine::InputEvent::Type::KeyUp, {}, engine::KeyCode::Escape});
         Step();
     }
-    static bool Alive(const engine::Object* o) { return o && !o->IsDestroyRequested(); }
     template <class T>
     static bool Alive(const engine::Ref<T>& r) {
         return r && !r->IsDestroyRequested();

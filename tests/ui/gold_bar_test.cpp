@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GoldBarDebug, ::testing::ValuesIn(kDebugCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GoldBarTest, EightCoinsLeaveWithinTheirDelaysLandIn0Point7sAndTheFlightRemovesItself) {
-    engine::GameObject* go = engine::Resources::Instantiate(FlyCoin::kResourcePath, canvas);
+    engine::Ref<engine::GameObject> go(engine::Resources::Instantiate(FlyCoin::kResourcePath, canvas));
     FlyCoin* fly = go->GetComponent<FlyCoin>();
     ASSERT_EQ(fly->coins.size(), 8u);
     std::vector<engine::Ref<engine::Image>> coins = fly->coins;

@@ -36,8 +36,12 @@ protected:
         host.stage = stage;
         host.eventLog.currentLevel = stage;
         page = GameResultPage::Load(canvas, host);
+        pageRef = page;
         EXPECT_TRUE(page);
-        page->OnCloseAction = [this] { ++closes; };
+        page->OnCloseAction = [this] {
+            ++closes;
+            shownAtClose = page->m_GoldBar ? page->m_GoldBar->shownGold() : -1;
+        };
         page->Play(record);
         Step();
         return page;
@@ -74,8 +78,10 @@ protected:
         Step();
     }
 
-    GameResultPage* page = nullptr;
+    GameResultPage* page = nullptr;  // freed 0.2 s after it closes
+    engine::Ref<GameResultPage> pageRef;
     int closes = 0;
+    int shownAtClose = -1;  // what the page's counter showed as the page began to close
 };
 
 // ---------------------------------------------------------------- the wheel
@@ -189,8 +195,8 @@ TEST_F(ResultPageTest, JumpGoldOf100AndAStageRewardOf40CollectedWithMultiplierTh
     EXPECT_FALSE(page->m_CollectButton->IsInteractable());
     EXPECT_FALSE(page->m_RvButton->_rvAvailable->enabled()) << "the ad button is closed";
     Simulate(3.0);
-    EXPECT_EQ(page->m_GoldBar->shownGold(), 1220);
     EXPECT_EQ(closes, 1) << "the page closes once the gold is in";
+    EXPECT_EQ(shownAtClose, 1220);
 }
 
 TEST_F(ResultPageTest, AFailedRewardedAdLeavesThePageAsItWasAndThePlainButtonStillPaysOnce) {
@@ -264,7 +270,7 @@ TEST_P(ResultRetry, TheRetryButtonClosesWithoutPaying) {
     ASSERT_TRUE(Press((GetParam().win ? page->m_WinRetryButton : page->m_LoseRetryButton).get()));
     EXPECT_EQ(closes, 1);
     Simulate(0.3);
-    EXPECT_FALSE(Alive(page));
+    EXPECT_FALSE(Alive(pageRef));
     EXPECT_EQ(host.profile->gold(), 70);
     EXPECT_EQ(host.advanceStage, 0);
     EXPECT_EQ(Analytics("MissionComplete"), 0);
@@ -281,7 +287,7 @@ TEST_F(ResultPageTest, TheBackKeyDoesNothingEvenWithTheRaceControllerBehind) {
     Open(5, record);
     for (int i = 0; i < 3; ++i) PressBack();
     EXPECT_EQ(controller->presses, 0);
-    EXPECT_TRUE(Alive(page));
+    EXPECT_TRUE(Alive(pageRef));
     EXPECT_EQ(closes, 0);
     EXPECT_FALSE(page->collected());
 }

@@ -38,6 +38,7 @@ protected:
 
 TEST_F(UnlockPopupTest, AGroupNotYetCompleteRunsItsProgressAndClosesByItself) {
     StageUnlockPopup* popup = Open(10, 13, 11);
+    engine::Ref<StageUnlockPopup> alive(popup);
     EXPECT_EQ(popup->m_Title->text, "解锁新赛道");
     EXPECT_EQ(popup->m_Name->text, "森林赛道");
     EXPECT_EQ(popup->m_ProgressText->text, "25%");
@@ -57,7 +58,7 @@ TEST_F(UnlockPopupTest, AGroupNotYetCompleteRunsItsProgressAndClosesByItself) {
     Simulate(1.0);
     EXPECT_EQ(closes, 1);
     Simulate(0.3);
-    EXPECT_FALSE(Alive(popup));
+    EXPECT_FALSE(Alive(alive));
 }
 
 struct CompleteCase {
@@ -71,6 +72,7 @@ class UnlockComplete : public UnlockPopupTest, public ::testing::WithParamInterf
 TEST_P(UnlockComplete, ACompletedGroupWaitsForOkAndClosesWithOkOrBack) {
     const CompleteCase& c = GetParam();
     StageUnlockPopup* popup = Open(c.start, c.end, c.end);
+    engine::Ref<StageUnlockPopup> alive(popup);
     const bool single = c.start == c.end;
     EXPECT_EQ(Shows(popup->m_ProgressText), !single);
     if (!single) {
@@ -87,7 +89,7 @@ TEST_P(UnlockComplete, ACompletedGroupWaitsForOkAndClosesWithOkOrBack) {
     else ASSERT_TRUE(Press(popup->m_OkButton.get()));
     EXPECT_EQ(closes, 1);
     Simulate(0.3);
-    EXPECT_FALSE(Alive(popup));
+    EXPECT_FALSE(Alive(alive));
 }
 
 const CompleteCase kCompleteCases[] = {{"OkAfterTheProgress", 10, 13, false},
@@ -103,6 +105,7 @@ class StageListTest : public ScreensFixture {
 protected:
     StageSelectPopup* Open(bool allStages) {
         popup = StageSelectPopup::Load(canvas, host, false, allStages);
+        alive = popup;
         EXPECT_TRUE(popup);
         popup->OnPickAction = [this](const StageItemConfigData* record, int index) {
             picks.push_back({record, index});
@@ -115,7 +118,8 @@ protected:
         const StageItemConfigData* record;
         int index;
     };
-    StageSelectPopup* popup = nullptr;
+    StageSelectPopup* popup = nullptr;  // freed once closed
+    engine::Ref<StageSelectPopup> alive;
     std::vector<Pick> picks;
 };
 
@@ -159,7 +163,7 @@ TEST_F(StageListTest, APickHandsOnThatStageOnceAndALockedStageCannotBePicked) {
     PressBack();
     Simulate(0.3);
     EXPECT_EQ(picks.size(), 1u);
-    EXPECT_FALSE(Alive(popup));
+    EXPECT_FALSE(Alive(alive));
 }
 
 TEST_F(StageListTest, ClosingWithoutAPickHandsOnNothing) {
@@ -174,7 +178,7 @@ TEST_F(StageListTest, ClosingWithoutAPickHandsOnNothing) {
         ASSERT_EQ(picks.size(), 1u);
         EXPECT_EQ(picks[0].record, nullptr);
         EXPECT_EQ(picks[0].index, 0);
-        EXPECT_FALSE(Alive(popup));
+        EXPECT_FALSE(Alive(alive));
     }
 }
 

@@ -220,7 +220,7 @@ void GamePlayPage::RegisterTemplate(engine::ResourceStore& store) {
             uilook::AddPicture(dot, "circle", kPointerColors[i]);
             if (player) {
                 engine::RectTransform* arrow = uilook::Place(&p->transform(), "Arrow", engine::Vector2(0.5f, 1.0f),
-                                                             engine::Vector2(0.0f, 30.0f), engine::Vector2(40.0f));
+                                                             engine::Vector2(0.0f, 6.0f), engine::Vector2(36.0f));
                 arrow->SetPivot(engine::Vector2(0.5f, 0.0f));
                 uilook::AddPicture(arrow, "triangle_down", kPointerColors[0]);
             }
