@@ -16,7 +16,10 @@
 #include "render/RaceTestKit.h"
 #include "ui/RaceScreensTestHost.h"
 #include "ui/common/UIGoldBar.h"
+#include "ui/map/StageSelectPopup.h"
 #include "ui/map/StageUnlockPopup.h"
+#include "ui/play/TipNewStage.h"
+#include "data/PlayerPlayedHistory.h"
 #include "ui/play/GamePlayPage.h"
 #include "ui/result/GameResultPage.h"
 #include "ui/result/MultiplierWheel.h"
@@ -63,6 +66,12 @@ protected:
             host.racers.emplace_back(Spawn(host.racers.empty() ? "avatar_old/player" : "avatar_old/bot", lane));
         Rig(host.racers[0].get());
     }
+    int FirstJumpStage() const {
+        for (int i = 1; i <= catalogue.Count(); ++i)
+            if (catalogue.GetStageItemData(i)->IsJumpPlayer()) return i;
+        return 1;
+    }
+    static bool Shows(const engine::Component* c) { return c && c->gameObject().activeInHierarchy(); }
     std::string File(const char* what) const { return std::string("screen_") + what + "_" + GetParam().name + ".png"; }
 
     // Every part inside the screen and no two of them on top of each other.
@@ -205,6 +214,43 @@ TEST_P(ScreensRenderTest, AnUnlockPopupAtItsCompletion) {
     EXPECT_EQ(popup->m_ProgressText->text, "100%");
     const engine::Color ok = PixelOf(image, popup->m_OkButton.get(), 0.08f, 0.5f);
     EXPECT_GT(ok.g, ok.r);
+}
+
+TEST_P(ScreensRenderTest, AJumpStageWithItsGoldCoinsInFlightAndATip) {
+    Race(FirstJumpStage());
+    GamePlayPage* page = GamePlayPage::Load(canvas, host);
+    Step();
+    auto* controller = engine::GameObject::Create("GameManager")->AddComponent<engine::Component>();
+    controller->StartCoroutine(page->PlayCountDown({}));
+    Simulate(2.0);
+    TipNewStage* tip = TipNewStage::Create("跳跃训练", canvas, false);
+    host.Player()->OnJumpSuccessAction();
+    Simulate(0.5);  // coins on their way up
+    engine::RgbaImage image = Capture(File("play_jump_gold"));
+    ASSERT_TRUE(Shows(page->m_GoldBar.get()));
+    ExpectLaidOut({{"home", page->m_ButtonHome.get()},
+                   {"level", page->txt_level.get()},
+                   {"gold", page->m_GoldBar.get()},
+                   {"progress", page->rtProgressFinish->transform().parent()->gameObject().GetComponent<engine::RectTransform>()},
+                   {"tip", tip->m_Image.get()}});
+    const engine::Color coin = PixelOf(image, page->m_GoldBar->m_FlyTarget.get());
+    EXPECT_GT(coin.r, coin.b + 0.3f) << "the counter's coin is gold";
+    Simulate(2.0);
+    EXPECT_EQ(page->m_GoldBar->shownGold(), host.profile->gold() + GamePlayPage::kJumpGold);
+}
+
+TEST_P(ScreensRenderTest, TheStageList) {
+    Race(5);
+    host.profile->maxLevel = 10;
+    for (int s = 1; s < 10; ++s) PlayerPlayedHistory::Instance().Save(StageItemHistory{std::to_string(s), 1, 1.0f, 1 + s % 4});
+    StageSelectPopup* popup = StageSelectPopup::Load(canvas, host, true, false);
+    Simulate(0.5);
+    engine::RgbaImage image = Capture(File("stage_list"));
+    const StageSelectButton* current = popup->FindButton(10);
+    ASSERT_TRUE(current);
+    ExpectLaidOut({{"close", popup->m_ButtonClose.get()}, {"list", popup->m_List.get()}});
+    const engine::Color face = PixelOf(image, current->background.get(), 0.12f, 0.5f);
+    EXPECT_GT(face.r, face.b + 0.3f) << "the frontier's button is yellow";
 }
 
 const PhoneCase kPhones[] = {{"540x960", 540, 960}, {"540x1170", 540, 1170}};

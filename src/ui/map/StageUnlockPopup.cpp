@@ -121,7 +121,7 @@ void StageUnlockPopup::RegisterTemplate(engine::ResourceStore& store) {
         // Drawn in gold: groups whose own picture is missing keep this one, and it has to read on the panel.
         popup->m_Icon = uilook::AddPicture(icon, "icon_trophy", Color(0.98f, 0.72f, 0.12f, 1.0f));
         engine::RectTransform* effect = uilook::Place(p, "Effect", Vector2(0.5f, 1.0f), Vector2(0.0f, -150.0f), Vector2(400.0f));
-        const Vector2 stars[] = {{-190, -60}, {185, -90}, {-150, -330}, {170, -300}, {0, 10}};
+        const Vector2 stars[] = {{-190, -60}, {185, -90}, {-175, -265}, {175, -250}, {0, 10}};
         for (size_t i = 0; i < std::size(stars); ++i) {
             engine::RectTransform* star = uilook::Place(&effect->transform(), "Star" + std::to_string(i), Vector2(0.5f, 1.0f),
                                                         stars[i], Vector2(i % 2 ? 60.0f : 84.0f));

@@ -28,6 +28,7 @@ GameResultPage* GameResultPage::Load(engine::Transform* parent, RaceScreensHost&
 
 void GameResultPage::Setup(RaceScreensHost& host) {
     m_Host = &host;
+    if (m_GoldBar) m_GoldBar->Attach(host, false);
     GameBackService::AddListener(this);
     engine::Ref<GameResultPage> self(this);
     auto close = [self] {
