@@ -96,8 +96,6 @@ protected:
     }
 
     std::unique_ptr<engine::GameWindow> window;
-    // A taller phone is set by a fixture before SetUp; the width stays kWidth.
-    int windowHeight = kHeight;
 };
 
 // What the lit shader makes of an opaque colour facing `normal`, before fog.

@@ -136,9 +136,9 @@ void UIGoldBar::OnDestroy() {
 void UIGoldBar::RegisterTemplate(engine::ResourceStore& store) {
     FlyCoin::RegisterTemplate(store);
     store.RegisterPrefab(kResourcePath, [](engine::Transform* parent) {
-        // A dark pill with the coin overlapping its left end and the number in gold; the debug button sits
-        // at its right end.
-        constexpr engine::Vector2 kSize{380.0f, 104.0f};
+        // A dark pill with the coin overlapping its left end and the number in gold; the debug button,
+        // shown only in test mode, sits just outside its right end.
+        constexpr engine::Vector2 kSize{340.0f, 104.0f};
         engine::RectTransform* root = engine::CreateUIRect("UIGoldBar", parent);
         root->SetSizeDelta(kSize);
         UIGoldBar* bar = root->gameObject().AddComponent<UIGoldBar>();
@@ -158,12 +158,14 @@ void UIGoldBar::RegisterTemplate(engine::ResourceStore& store) {
         number.color = uilook::kGold;
         number.align = engine::TextAnchor::MiddleLeft;
         engine::RectTransform* amount = engine::CreateUIRect("Amount", &root->transform());
-        amount->Stretch(engine::Vector2(kSize.y + 14.0f, 0.0f), engine::Vector2(-70.0f, 0.0f));
+        amount->Stretch(engine::Vector2(kSize.y + 14.0f, 0.0f), engine::Vector2(-16.0f, 0.0f));
         bar->m_GoldText = uilook::AddCaption(amount, "0", number);
 
         uilook::BigButton debug = uilook::MakeRoundButton(&root->transform(), "DebugButton", engine::Vector2(1.0f, 0.5f),
-                                                          engine::Vector2(-10.0f, 0.0f), 72.0f, "icon_arrow_up",
-                                                          uilook::kGoodGreen);
+                                                          engine::Vector2(0.0f), 72.0f, "icon_arrow_up", uilook::kGoodGreen);
+        debug.rect->SetPivot(engine::Vector2(0.0f, 0.5f));
+        debug.rect->SetAnchoredPosition(engine::Vector2(12.0f, 0.0f));
+        debug.rect->gameObject().SetActive(false);
         bar->m_DebugButton = debug.button;
         return &root->gameObject();
     });

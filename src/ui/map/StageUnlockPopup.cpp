@@ -28,6 +28,7 @@ void StageUnlockPopup::SetData(const StageUnlockPopupData& data) {
         // A group whose picture is not drawn keeps the template's icon.
         if (engine::SpritePtr icon = engine::SpriteRegistry::Instance().TryGet(group->iconPath)) {
             m_Icon->sprite = std::move(icon);
+            m_Icon->color = engine::Color::White();
             m_Icon->SetNativeSize();
         }
     }
@@ -105,7 +106,7 @@ void StageUnlockPopup::RegisterTemplate(engine::ResourceStore& store) {
         uilook::AddPicture(dim, "white", uilook::kDim)->raycastTarget = true;
 
         uilook::Panel panel = uilook::MakePanel(&root->transform(), "Panel", Vector2(0.5f), Vector2(0.0f, 60.0f),
-                                                Vector2(860.0f, 980.0f));
+                                                Vector2(860.0f, 1020.0f));
         engine::Transform* p = &panel.rect->transform();
         uilook::TextStyle title;
         title.size = uilook::kHeadingSize;
@@ -113,13 +114,14 @@ void StageUnlockPopup::RegisterTemplate(engine::ResourceStore& store) {
         title.shadow = false;
         popup->m_Title = uilook::Caption(p, "Title", Vector2(0.5f, 1.0f), Vector2(0.0f, -50.0f), Vector2(760.0f, 100.0f), "", title);
 
-        engine::RectTransform* light = uilook::Place(p, "Light", Vector2(0.5f, 1.0f), Vector2(0.0f, -130.0f), Vector2(440.0f));
+        engine::RectTransform* light = uilook::Place(p, "Light", Vector2(0.5f, 1.0f), Vector2(0.0f, -150.0f), Vector2(400.0f));
         uilook::AddPicture(light, "glow", Color(1.0f, 0.85f, 0.30f, 0.8f));
         popup->m_Light = &light->gameObject();
-        engine::RectTransform* icon = uilook::Place(p, "Icon", Vector2(0.5f, 1.0f), Vector2(0.0f, -200.0f), Vector2(300.0f));
-        popup->m_Icon = uilook::AddPicture(icon, "icon_trophy", Color::White());
-        engine::RectTransform* effect = uilook::Place(p, "Effect", Vector2(0.5f, 1.0f), Vector2(0.0f, -130.0f), Vector2(440.0f));
-        const Vector2 stars[] = {{-190, -60}, {185, -90}, {-150, -330}, {170, -300}, {0, 10}};
+        engine::RectTransform* icon = uilook::Place(p, "Icon", Vector2(0.5f, 1.0f), Vector2(0.0f, -210.0f), Vector2(280.0f));
+        // Drawn in gold: groups whose own picture is missing keep this one, and it has to read on the panel.
+        popup->m_Icon = uilook::AddPicture(icon, "icon_trophy", Color(0.98f, 0.72f, 0.12f, 1.0f));
+        engine::RectTransform* effect = uilook::Place(p, "Effect", Vector2(0.5f, 1.0f), Vector2(0.0f, -150.0f), Vector2(400.0f));
+        const Vector2 stars[] = {{-190, -60}, {185, -90}, {-175, -265}, {175, -250}, {0, 10}};
         for (size_t i = 0; i < std::size(stars); ++i) {
             engine::RectTransform* star = uilook::Place(&effect->transform(), "Star" + std::to_string(i), Vector2(0.5f, 1.0f),
                                                         stars[i], Vector2(i % 2 ? 60.0f : 84.0f));
@@ -131,10 +133,10 @@ void StageUnlockPopup::RegisterTemplate(engine::ResourceStore& store) {
         name.size = uilook::kHeadingSize;
         name.color = Color(0.93f, 0.55f, 0.10f, 1.0f);
         name.shadow = false;
-        popup->m_Name = uilook::Caption(p, "Name", Vector2(0.5f), Vector2(0.0f, -130.0f), Vector2(760.0f, 100.0f), "", name);
+        popup->m_Name = uilook::Caption(p, "Name", Vector2(0.5f, 1.0f), Vector2(0.0f, -510.0f), Vector2(760.0f, 100.0f), "", name);
 
         // The progress: a green bar whose part not won yet is covered by a grey mask, filled from the right.
-        engine::RectTransform* bar = uilook::Place(p, "Progress", Vector2(0.5f), Vector2(0.0f, -250.0f), Vector2(640.0f, 56.0f));
+        engine::RectTransform* bar = uilook::Place(p, "Progress", Vector2(0.5f, 1.0f), Vector2(0.0f, -650.0f), Vector2(640.0f, 60.0f));
         uilook::AddPicture(bar, "bar_fill", uilook::kGoodGreen, true);
         engine::RectTransform* mask = engine::CreateUIRect("Mask", &bar->transform());
         mask->Stretch();

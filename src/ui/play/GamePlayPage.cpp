@@ -47,7 +47,10 @@ engine::Routine CountDown(engine::Ref<GamePlayPage> page, std::function<void()> 
 GamePlayPage* GamePlayPage::Load(engine::Transform* parent, RaceScreensHost& host) {
     engine::GameObject* go = engine::Resources::Instantiate(kResourcePath, parent);
     GamePlayPage* page = go ? go->GetComponent<GamePlayPage>() : nullptr;
-    if (page) page->m_Host = &host;
+    if (page) {
+        page->m_Host = &host;
+        if (page->m_GoldBar) page->m_GoldBar->Attach(host, false);
+    }
     return page;
 }
 
@@ -176,7 +179,7 @@ void GamePlayPage::RegisterTemplate(engine::ResourceStore& store) {
         uilook::TextStyle level;
         level.size = uilook::kHeadingSize;
         page->txt_level = uilook::Caption(top, "Level", engine::Vector2(0.5f, 1.0f), engine::Vector2(0.0f, -60.0f),
-                                          engine::Vector2(440.0f, 100.0f), engine::Format("等级{0}", 1), level);
+                                          engine::Vector2(300.0f, 100.0f), engine::Format("等级{0}", 1), level);
 
         engine::GameObject* gold = engine::Resources::Instantiate(UIGoldBar::kResourcePath, top);
         if (gold) {
@@ -220,7 +223,7 @@ void GamePlayPage::RegisterTemplate(engine::ResourceStore& store) {
             uilook::AddPicture(dot, "circle", kPointerColors[i]);
             if (player) {
                 engine::RectTransform* arrow = uilook::Place(&p->transform(), "Arrow", engine::Vector2(0.5f, 1.0f),
-                                                             engine::Vector2(0.0f, 30.0f), engine::Vector2(40.0f));
+                                                             engine::Vector2(0.0f, 6.0f), engine::Vector2(36.0f));
                 arrow->SetPivot(engine::Vector2(0.5f, 0.0f));
                 uilook::AddPicture(arrow, "triangle_down", kPointerColors[0]);
             }

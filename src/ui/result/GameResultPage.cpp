@@ -28,6 +28,7 @@ GameResultPage* GameResultPage::Load(engine::Transform* parent, RaceScreensHost&
 
 void GameResultPage::Setup(RaceScreensHost& host) {
     m_Host = &host;
+    if (m_GoldBar) m_GoldBar->Attach(host, false);
     GameBackService::AddListener(this);
     engine::Ref<GameResultPage> self(this);
     auto close = [self] {
@@ -152,6 +153,8 @@ using engine::Vector2;
 constexpr float kWheelRadius = 470.0f;     // canvas units from the pointer's pivot to the middle of the zones
 constexpr float kZoneBand = 96.0f;         // canvas units, the zones' depth
 constexpr float kSwingLimit = 40.0f;       // degrees, where the outer zones end on the drawing
+// The amount labels are laid out for this many digits beside their icon; shorter amounts stay centred.
+constexpr const char* kAmountRoom = "000000";
 // Each zone's colour, by multiplier: 2 cool blue up to 5 hot red.
 Color ZoneColor(int multiplier) {
     switch (multiplier) {
@@ -179,6 +182,10 @@ MultiplierWheel* BuildWheel(engine::Transform* parent, Vector2 position) {
     const Vector2 size{2.0f * kWheelRadius * std::sin(kSwingLimit * engine::Mathf::Deg2Rad) + kZoneBand, sag + kZoneBand + 40.0f};
     engine::RectTransform* root = uilook::Place(parent, "MultiplierWheel", Vector2(0.5f), position, size);
     MultiplierWheel* wheel = root->gameObject().AddComponent<MultiplierWheel>();
+    // A dark band holds the zones together over the race.
+    engine::RectTransform* band = engine::CreateUIRect("Band", &root->transform());
+    band->Stretch(Vector2(-24.0f, -16.0f), Vector2(24.0f, 16.0f));
+    uilook::AddPicture(band, "rounded", Color(0.08f, 0.10f, 0.18f, 0.55f), true);
     // The pivot stands above the drawing so only the zones' arc and the pointer's tip show.
     const Vector2 pivot{0.0f, size.y * 0.5f - kZoneBand * 0.5f - 20.0f + kWheelRadius - sag};
     for (int i = 0; i < MultiplierWheel::kZones; ++i) {
@@ -241,41 +248,41 @@ void GameResultPage::RegisterTemplate(engine::ResourceStore& store) {
         uilook::TextStyle title;
         title.size = uilook::kTitleSize;
         title.color = uilook::kGold;
-        uilook::Caption(w, "Title", Vector2(0.5f), Vector2(0.0f, 690.0f), Vector2(900.0f, 130.0f), "比赛胜利", title);
+        uilook::Caption(w, "Title", Vector2(0.5f), Vector2(0.0f, 720.0f), Vector2(900.0f, 130.0f), "比赛胜利", title);
 
-        engine::RectTransform* glow = uilook::Place(w, "Highlight", Vector2(0.5f), Vector2(0.0f, 420.0f), Vector2(560.0f));
+        engine::RectTransform* glow = uilook::Place(w, "Highlight", Vector2(0.5f), Vector2(0.0f, 470.0f), Vector2(440.0f));
         uilook::AddPicture(glow, "glow", Color(1.0f, 0.86f, 0.35f, 0.75f));
         page->m_PlaceHighlight = &glow->gameObject();
-        engine::RectTransform* place = uilook::Place(w, "Place", Vector2(0.5f), Vector2(0.0f, 420.0f), Vector2(128.0f));
+        engine::RectTransform* place = uilook::Place(w, "Place", Vector2(0.5f), Vector2(0.0f, 470.0f), Vector2(128.0f));
         place->transform().SetLocalScale(engine::Vector3(2.6f, 2.6f, 1.0f));  // the place pictures are drawn small
         page->m_PlaceImage = uilook::AddPicture(place, "cup_1");
         for (const char* s : {"cup_1", "cup_2", "cup_3", "btn_round"}) page->m_PlaceSprites.push_back(engine::GetSprite(s));
         uilook::TextStyle placeText;
         placeText.size = uilook::kHeadingSize;
-        page->m_PlaceText = uilook::Caption(w, "PlaceText", Vector2(0.5f), Vector2(0.0f, 190.0f), Vector2(600.0f, 90.0f),
+        page->m_PlaceText = uilook::Caption(w, "PlaceText", Vector2(0.5f), Vector2(0.0f, 240.0f), Vector2(600.0f, 90.0f),
                                             engine::Format("第{0}名", 1), placeText);
 
         uilook::TextStyle hint;
         hint.size = uilook::kSmallSize;
-        engine::Text* offer = uilook::Caption(w, "WheelHint", Vector2(0.5f), Vector2(0.0f, 100.0f), Vector2(900.0f, 60.0f),
+        engine::Text* offer = uilook::Caption(w, "WheelHint", Vector2(0.5f), Vector2(0.0f, 150.0f), Vector2(900.0f, 60.0f),
                                               "观看广告 奖励翻倍", hint);
         page->m_Wheel = BuildWheel(w, Vector2(0.0f, -40.0f));
         page->m_WheelHint = &offer->transform().parent()->gameObject();
 
         // The rewarded-ad button: the ready face plays the ad, the grey one shows while none is loaded.
-        engine::RectTransform* rv = uilook::Place(w, "RvButton", Vector2(0.5f), Vector2(0.0f, -290.0f), Vector2(640.0f, 170.0f));
+        engine::RectTransform* rv = uilook::Place(w, "RvButton", Vector2(0.5f), Vector2(0.0f, -300.0f), Vector2(640.0f, 170.0f));
         CommonRvButton* rvButton = rv->gameObject().AddComponent<CommonRvButton>();
         uilook::BigButton ready = uilook::MakeButton(&rv->transform(), "Available", Vector2(0.5f), Vector2(0.0f),
-                                                     Vector2(640.0f, 170.0f), uilook::Face::Yellow, "0", "icon_video");
+                                                     Vector2(640.0f, 170.0f), uilook::Face::Yellow, kAmountRoom, "icon_video");
         uilook::BigButton notReady = uilook::MakeButton(&rv->transform(), "Unavailable", Vector2(0.5f), Vector2(0.0f),
-                                                        Vector2(640.0f, 170.0f), uilook::Face::Grey, "0", "icon_video");
+                                                        Vector2(640.0f, 170.0f), uilook::Face::Grey, kAmountRoom, "icon_video");
         rvButton->_rvAvailable = ready.button;
         rvButton->_rvUnAvilable = notReady.button;
         page->m_MultipliedTexts = {ready.label, notReady.label};
         page->m_RvButton = rvButton;
 
         uilook::BigButton collect = uilook::MakeButton(w, "CollectButton", Vector2(0.5f), Vector2(0.0f, -500.0f),
-                                                       Vector2(520.0f, 140.0f), uilook::Face::Green, "0", "coin");
+                                                       Vector2(520.0f, 140.0f), uilook::Face::Green, kAmountRoom, "coin");
         page->m_CollectButton = collect.button;
         page->m_CollectText = collect.label;
 
@@ -305,7 +312,7 @@ void GameResultPage::RegisterTemplate(engine::ResourceStore& store) {
         why.weight = engine::FontStyle::Regular;
         why.shadow = false;
         uilook::Caption(&card.rect->transform(), "Reason", Vector2(0.5f, 0.0f), Vector2(0.0f, 70.0f), Vector2(760.0f, 80.0f),
-                        "没能停在停车区内", why);
+                        "没能停在奖励区内", why);
         uilook::BigButton retryLose = uilook::MakeButton(l, "RetryButton", Vector2(0.5f), Vector2(0.0f, -400.0f),
                                                          Vector2(600.0f, 170.0f), uilook::Face::Green, "再试一次",
                                                          "icon_refresh");
