@@ -45,7 +45,7 @@ void BM_WholeRaceStage10(benchmark::State& state) {
         engine::InstallLocalPublisherSdk(*e, (std::filesystem::temp_directory_path() / "gallop_bench").string(), {{"--sdk-load-delay", "0"}}, error);
         engine::InstallRenderer(*e, std::make_shared<engine::NullRenderer>());
         GameSetup::Install(*e);
-        GameAutopilot pilot(*e, RacerAutopilot::Mode::Ideal, config.seed, GameAutopilot::Collect::Plain);
+        GameAutopilot pilot(*e, AutopilotMode::Ideal, config.seed, GameAutopilot::Collect::Plain);
         bool started = false, result = false;
         const int sink = engine::Log::AddSink([&](const engine::LogRecord& r) {
             started |= r.event == "race_started";

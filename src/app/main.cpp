@@ -218,12 +218,12 @@ int Parse(int argc, char** argv, Options& o) {
             }
         } else if (a == "--autopilot") {
             if (!value(v)) return 2;
-            std::string mode = v;
-            if (mode != "ideal" && mode != "human" && mode != "hold") {
+            AutopilotMode mode;
+            if (!RacerAutopilot::ParseMode(v, mode)) {
                 std::fprintf(stderr, "gallop: --autopilot needs ideal, human or hold, got '%s'\n", v);
                 return 2;
             }
-            o.autopilot = mode;
+            o.autopilot = v;
         } else if (a == "--races") {
             long long n = 0;
             if (!value(v) || !ParseNumber(a, v, 1, n)) return 2;
@@ -471,9 +471,8 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<GameAutopilot> autopilot;
     if (!options.autopilot.empty()) {
-        const RacerAutopilot::Mode mode = options.autopilot == "hold"    ? RacerAutopilot::Mode::Hold
-                                          : options.autopilot == "human" ? RacerAutopilot::Mode::Human
-                                                                         : RacerAutopilot::Mode::Ideal;
+        AutopilotMode mode = AutopilotMode::Ideal;
+        RacerAutopilot::ParseMode(options.autopilot, mode);
         autopilot = std::make_unique<GameAutopilot>(e, mode, options.seed,
                                                     options.collectRv ? GameAutopilot::Collect::Rewarded
                                                                       : GameAutopilot::Collect::Plain);

@@ -3,6 +3,7 @@
 #include "game/GameManager.h"
 #include "platform/app/Log.h"
 #include "platform/engine/Engine.h"
+#include "platform/scene/GameObject.h"
 #include "platform/sdk/LocalPublisherSdk.h"
 #include "platform/time/Time.h"
 #include "platform/ui/UiInspector.h"
@@ -12,11 +13,13 @@ namespace {
 
 // The start page's area that starts the race when a finger goes down on it.
 const char* const kStartArea = "UI_StartPage/StartArea";
+const char* const kStartPageGuideMask = "UI_StartPage/GuideMask";
+const char* const kStartPageMapButton = "UI_StartPage/MapButton";
 
 }  // namespace
 
-GameAutopilot::GameAutopilot(engine::Engine& engine, RacerAutopilot::Mode mode, uint64_t seed, Collect collect)
-    : m_Engine(engine), m_Racer(mode, seed), m_Collect(collect) {
+GameAutopilot::GameAutopilot(engine::Engine& engine, AutopilotMode mode, uint64_t seed, Collect collect)
+    : m_Engine(engine), m_Mode(mode), m_Random(seed), m_Collect(collect) {
     m_System = engine.AddSystem(engine::FramePhase::LateUpdate, [this] { Frame(); });
     m_LogSink = engine::Log::AddSink([this](const engine::LogRecord& r) {
         if (r.event == "scene_reload") ++m_RacesDone;
@@ -57,9 +60,9 @@ void GameAutopilot::Frame() {
     if (race != m_Race.get()) {
         // A fresh race scene: this racer autopilot rides its player from now on, in place of the finger.
         m_Race = race;
-        race->playerDriver = &m_Racer;
-        if (AvatarScript* p = race->Player()) p->SetDriver(&m_Racer);
-        m_Racer.Reset();
+        m_Racer = std::make_unique<RacerAutopilot>(m_Mode, &m_Random);
+        race->playerDriver = m_Racer.get();
+        if (AvatarScript* p = race->Player()) p->SetDriver(m_Racer.get());
     }
     if (race->inloadScene()) return;
     const double now = engine::Time::unscaledTime();
@@ -70,7 +73,11 @@ void GameAutopilot::Frame() {
         if (!Press(PressOrder(m_Collect).front())) return;  // an ad may still need closing
     } else {
         bool pressed = false;
+        // The map-button guide covers the start page with its mask until the map button is pressed.
+        engine::GameObject* mask = engine::FindUiObject(kStartPageGuideMask);
+        if (phase == RacePhase::Ready && mask && mask->activeInHierarchy()) pressed = Press(kStartPageMapButton);
         for (const std::string& path : PressOrder(m_Collect)) {
+            if (pressed) break;
             if (path == kStartArea && phase != RacePhase::Ready) continue;
             if ((pressed = Press(path))) break;
         }

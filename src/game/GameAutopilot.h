@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/Random.h"
 #include "platform/scene/Object.h"
 #include "racer/RacerAutopilot.h"
 
@@ -24,7 +25,7 @@ public:
     // A press every so often at most, so a page that is still fading in is pressed again once it takes input.
     static constexpr double kPressIntervalSeconds = 0.35;
 
-    GameAutopilot(engine::Engine& engine, RacerAutopilot::Mode mode, uint64_t seed, Collect collect);
+    GameAutopilot(engine::Engine& engine, AutopilotMode mode, uint64_t seed, Collect collect);
     ~GameAutopilot();
     GameAutopilot(const GameAutopilot&) = delete;
     GameAutopilot& operator=(const GameAutopilot&) = delete;
@@ -42,7 +43,11 @@ private:
     bool Press(const std::string& path);
 
     engine::Engine& m_Engine;
-    RacerAutopilot m_Racer;
+    AutopilotMode m_Mode;
+    // The human rider's reaction errors: its own stream, seeded once, so a run of races replays exactly.
+    engine::RandomSource m_Random;
+    // A fresh rider for every race scene.
+    std::unique_ptr<RacerAutopilot> m_Racer;
     Collect m_Collect;
     engine::Ref<GameManager> m_Race;
     int m_System = -1;

@@ -192,7 +192,6 @@ void GameManager::OnStageSelect(const StageItemConfigData* stageItemData, int in
     if (player && stageItemData->playMode == PlayModeType::Jump_Player &&
         !engine::PlayerPrefs::HasKey(kJumpGuideKey)) {
         player->SetJumpGuideEnable(true);
-        StageRaceContext::Get().guideEnableJump = true;
     }
     UpdatePlayerOffset();
     if (GameCameraFollow* cam = m_CameraFollow.get()) cam->UpdatePosition();

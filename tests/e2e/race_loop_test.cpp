@@ -88,7 +88,7 @@ class LostRace : public ::testing::TestWithParam<LossCase> {};
 TEST_P(LostRace, ReloadsWithARetryInterstitialOnlyFromStageFive) {
     GameOptions o;
     o.profileJson = ProfileJson(GetParam().stage, 0);
-    o.mode = RacerAutopilot::Mode::Hold;  // never lets go: runs through the park area
+    o.mode = AutopilotMode::Hold;  // never lets go: runs through the park area
     GameRun run(o);
     const engine::LogRecord* result = run.StepUntilEvent("result_opened", 120.0);
     ASSERT_NE(result, nullptr);
@@ -196,7 +196,7 @@ TEST_F(Upgrades, ASpeedLevelEarnedByARewardedAdCostsNothing) {
 TEST(BackKey, OnThePlayPageLeavesForHomeThroughItsInterstitial) {
     GameOptions o;
     o.profileJson = ProfileJson(7, 0);
-    o.mode = RacerAutopilot::Mode::Hold;
+    o.mode = AutopilotMode::Hold;
     GameRun run(o);
     ASSERT_NE(run.StepUntilEvent("race_started", 20.0), nullptr);
     run.Step(60);

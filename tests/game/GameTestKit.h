@@ -47,7 +47,7 @@ struct GameOptions {
     std::vector<std::pair<std::string, std::string>> sdkFlags{{"--sdk-load-delay", "0"}, {"--sdk-countdown", "1"},
                                                               {"--sdk-interstitial", "0.5"}};
     bool autopilot = true;
-    RacerAutopilot::Mode mode = RacerAutopilot::Mode::Ideal;
+    AutopilotMode mode = AutopilotMode::Ideal;
     GameAutopilot::Collect collect = GameAutopilot::Collect::Plain;
 };
 

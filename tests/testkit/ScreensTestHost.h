@@ -2,6 +2,7 @@
 // (with its remote table) and the shipped stage catalogue, and records every call a screen makes.
 #pragma once
 
+#include "ads/GameEventLog.h"
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -79,7 +80,9 @@ public:
     engine::Transform* PopupRoot() override { return popupRoot; }
     void LeaveRace() override { Note("LeaveRace"); }
     void SetMultiplierReward() override { Note("SetMultiplierReward"); }
+    GameEventLog eventLog;
     void AdvanceStage() override { Note("AdvanceStage"); }
+    GameEventLog& EventLog() override { return eventLog; }
 
     void Note(std::string call) { calls.push_back(std::move(call)); }
     int Count(const std::string& call) const {

@@ -1,5 +1,7 @@
 #include "ui/result/GameResultPage.h"
 
+#include "platform/app/Log.h"
+
 #include <cmath>
 #include <string>
 
@@ -131,6 +133,8 @@ void GameResultPage::PlayWinPage(engine::Transform* startPoint) {
     m_Host->AdvanceStage();
     profile.AddGold(m_WinGold);
     profile.Save();
+    engine::Log::Event(engine::LogLevel::Info, "gold_paid", "paid " + std::to_string(m_WinGold) + " gold",
+                       {{"amount", m_WinGold}, {"total", profile.gold()}, {"multiplier", m_Multiplier}});
     PlayerPlayedHistory::Instance().SaveRecord(*m_WinRecord);
     engine::Ref<GameResultPage> self(this);
     auto close = [self] {

@@ -1,5 +1,7 @@
 #include "ui/start/UserProfileLevelUpItem.h"
 
+#include "platform/app/Log.h"
+
 #include <cmath>
 
 #include "ads/GameAds.h"
@@ -176,14 +178,25 @@ void UserProfileLevelUpItem::OnRvClick() {
     });
 }
 
+namespace {
+
+void LogUpgrade(const char* kind, int level, int price, const char* by) {
+    engine::Log::Event(engine::LogLevel::Info, "upgrade_bought", std::string(kind) + " upgraded to " + std::to_string(level),
+                       {{"kind", kind}, {"level", level}, {"price", price}, {"by", by}});
+}
+
+}  // namespace
+
 void UserProfileLevelUpItem::ProfileAddByGold() {
     GameEventLog::SendUpgradeHorse(EventNameFor(m_ProfileType), m_Level + 1, m_CostValue);
+    LogUpgrade(EventNameFor(m_ProfileType), m_Level + 1, m_CostValue, "gold");
     if (m_ProfileData) m_ProfileData->AddGold(-m_CostValue);
     ProfileAdd();
 }
 
 void UserProfileLevelUpItem::ProfileAddByRV() {
     GameEventLog::SendUpgradeHorse(EventNameFor(m_ProfileType), m_Level + 1, m_CostValue);
+    LogUpgrade(EventNameFor(m_ProfileType), m_Level + 1, m_CostValue, "rewarded");
     ProfileAdd();
 }
 
