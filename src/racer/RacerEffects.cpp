@@ -199,15 +199,6 @@ ParticleSystem* SparkleRing(const char* name, Transform* parent, const Color& a,
     return glow;
 }
 
-GameObject* BuildLevelup(Transform* parent) {
-    GameObject* go = Child("LevelupEffect", parent);
-    auto* fx = go->AddComponent<LevelupEffect>();
-    fx->m_SpeedEffect = SparkleRing("Speed", &go->transform(), Color(0.3f, 0.85f, 1.0f), Color(0.65f, 0.95f, 1.0f));
-    fx->m_BrakeEffect = SparkleRing("Brake", &go->transform(), Color(1.0f, 0.45f, 0.2f), Color(1.0f, 0.75f, 0.3f));
-    fx->m_MoneyEffect = SparkleRing("Money", &go->transform(), Color(1.0f, 0.82f, 0.15f), Color(1.0f, 0.95f, 0.6f));
-    return go;
-}
-
 struct Entry {
     const char* path;
     engine::PrefabBuilder build;
@@ -216,10 +207,19 @@ struct Entry {
 std::vector<Entry> Entries() {
     return {{kHoofDustDirt, BuildHoofDirt},   {kHoofDustGrass, BuildHoofGrass}, {kHoofDustSand, BuildHoofSand},
             {kBrakeDustDirt, BuildBrakeDirt}, {kBrakeDustGrass, BuildBrakeGrass}, {kBrakeDustSand, BuildBrakeSand},
-            {kLevelupEffect, BuildLevelup}};
+            {kLevelupEffect, BuildLevelupEffect}};
 }
 
 }  // namespace
+
+GameObject* BuildLevelupEffect(Transform* parent) {
+    GameObject* go = Child("LevelupEffect", parent);
+    auto* fx = go->AddComponent<LevelupEffect>();
+    fx->m_SpeedEffect = SparkleRing("Speed", &go->transform(), Color(0.3f, 0.85f, 1.0f), Color(0.65f, 0.95f, 1.0f));
+    fx->m_BrakeEffect = SparkleRing("Brake", &go->transform(), Color(1.0f, 0.45f, 0.2f), Color(1.0f, 0.75f, 0.3f));
+    fx->m_MoneyEffect = SparkleRing("Money", &go->transform(), Color(1.0f, 0.82f, 0.15f), Color(1.0f, 0.95f, 0.6f));
+    return go;
+}
 
 std::vector<std::string> HoofDustPaths() { return {kHoofDustDirt, kHoofDustGrass, kHoofDustSand}; }
 

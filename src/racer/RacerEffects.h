@@ -10,8 +10,10 @@
 #include "platform/scene/Component.h"
 
 namespace engine {
+class GameObject;
 class ParticleSystem;
 class ResourceStore;
+class Transform;
 }  // namespace engine
 
 namespace RacerEffects {
@@ -39,6 +41,8 @@ std::vector<std::string> BrakeDustPaths();
 // Every path above; RegisterEffectPrefabs adds them all.
 std::vector<std::string> Paths();
 void RegisterEffectPrefabs(engine::ResourceStore& store);
+// The upgrade sparkles' template alone (the start page registers it under kLevelupEffect as well).
+engine::GameObject* BuildLevelupEffect(engine::Transform* parent);
 
 // Starts a one-shot effect and the systems below it afresh, even while the previous shot is still in
 // the air (a galloping hoof lands again before its last puff has settled).

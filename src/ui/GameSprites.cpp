@@ -32,6 +32,13 @@ void Cup(const std::string& name, const char* light, const char* dark) {
     });
 }
 
+// A white glyph of the icon font, tinted where it is used.
+void GameIcon(const std::string& name, char32_t glyph) {
+    engine::AddDrawnSprite(name, 128, 128, Vector4(0.0f), [&](PixelCanvas& c) {
+        c.DrawIcon(glyph, {64, 64}, 112, Color::White());
+    });
+}
+
 }  // namespace
 
 void RegisterGameSprites() {
@@ -64,6 +71,10 @@ void RegisterGameSprites() {
         c.DrawIcon(0xF25A, {64, 64}, 116, Hex("#2B2B2B"));  // outline look: a dark glyph under a light one
         c.DrawIcon(0xF0A6, {64, 64}, 104, Color::White());
     });
+    GameIcon("icon_speed", 0xF0E7);   // a bolt
+    GameIcon("icon_brake", 0xF256);   // a raised open hand: stop
+    GameIcon("icon_income", 0xF0D6);  // a banknote
+    GameIcon("icon_minus", 0xF068);
     // A soft rounded shadow that nine-slices under panels and buttons.
     engine::AddDrawnSprite("shadow_soft", 128, 128, Vector4(48.0f), [&](PixelCanvas& c) {
         for (int i = 0; i < 8; ++i) {

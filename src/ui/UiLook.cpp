@@ -1,5 +1,6 @@
 #include "ui/UiLook.h"
 
+#include "platform/render/Material.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Sprite.h"
 
@@ -140,7 +141,8 @@ BigButton MakeButton(engine::Transform* parent, std::string name, Vector2 anchor
         style.size = fontSize;
         style.color = face == Face::Grey ? kInk : kTextLight;
         style.shadow = face != Face::Grey;
-        labelRect = Place(&b.rect->transform(), "Label", Vector2(0.5f), Vector2(0.0f, lift), size);
+        labelRect = Place(&b.rect->transform(), "Label", Vector2(0.5f), Vector2(0.0f, lift),
+                          Vector2(size.x, size.y * 0.8f));
         b.label = AddCaption(labelRect, std::move(label), style);
         labelWidth = b.label->preferredWidth();
     }
@@ -153,7 +155,7 @@ BigButton MakeButton(engine::Transform* parent, std::string name, Vector2 anchor
         b.icon = AddPicture(iconRect, icon);
         if (labelRect) {
             labelRect->SetPivot(Vector2(0.0f, 0.5f));
-            labelRect->SetSizeDelta(Vector2(labelWidth + 8.0f, size.y));
+            labelRect->SetSizeDelta(Vector2(labelWidth + 8.0f, size.y * 0.8f));
             labelRect->SetAnchoredPosition(Vector2(left + iconSize + gap, lift));
             labelRect->transform().SetAsLastSibling();
         }
@@ -179,6 +181,12 @@ BigButton MakeRoundButton(engine::Transform* parent, std::string name, Vector2 a
                                     Vector2(diameter * 0.52f, diameter * 0.52f));
     b.icon = AddPicture(iconRect, icon, iconTint);
     return b;
+}
+
+std::shared_ptr<engine::Material> GreyMaterial() {
+    auto material = std::make_shared<engine::Material>("UI_Grey", engine::ShaderKind::Unlit);
+    material->SetFloat("_Saturation", 0.0f);
+    return material;
 }
 
 CoinRow MakeCoinRow(engine::Transform* parent, std::string name, Vector2 anchor, Vector2 position, Vector2 size,

@@ -2,6 +2,7 @@
 // raised buttons, captions with a soft shadow, a coin-and-number row), so every page reads as one game.
 // Sizes are canvas units of the 1080x1920 reference screen. Call RegisterGameSprites() before building.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "platform/math/Math.h"
@@ -9,6 +10,10 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+
+namespace engine {
+class Material;
+}
 
 namespace uilook {
 
@@ -87,7 +92,10 @@ BigButton MakeRoundButton(engine::Transform* parent, std::string name, engine::V
                           engine::Vector2 position, float diameter, const char* icon,
                           engine::Color iconTint = kInk);
 
-// A coin followed by an amount, centred in its rectangle; the amount is the text to change.
+// The greyed-out look for graphics of something the player cannot use now (one material for every screen).
+std::shared_ptr<engine::Material> GreyMaterial();
+
+// A coin at the left of its rectangle followed by an amount; the amount is the text to change.
 struct CoinRow {
     engine::RectTransform* rect = nullptr;
     engine::Image* coin = nullptr;

@@ -14,7 +14,10 @@
 #include "platform/sdk/LocalPublisherSdk.h"
 #include "racer/AvatarMoveBase.h"
 #include "render/RaceTestKit.h"
-#include "ui/RaceScreensTestHost.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UiInspector.h"
+#include "testkit/ScreensTestHost.h"
+#include "ui/PlayAndResultPrefabs.h"
 #include "ui/common/UIGoldBar.h"
 #include "ui/map/StageSelectPopup.h"
 #include "ui/map/StageUnlockPopup.h"
@@ -49,10 +52,7 @@ protected:
     void SetUp() override {
         rendertest::RaceFixture::SetUp();
         RegisterPlayAndResultPrefabs(engine.resources());
-        host.profile = UserProfileData::Load();
-        host.profile->goldData.gold = 12850;
-        host.config = config;
-        host.catalogue = std::make_shared<StageConfigFile>(catalogue);
+        host.profile.goldData.gold = 12850;
         engine::GameObject* c = engine::CreateUIObject("Canvas", nullptr);
         c->AddComponent<engine::Canvas>();
         canvas = &c->transform();
@@ -64,6 +64,7 @@ protected:
         ASSERT_TRUE(Lay(index));
         for (float lane : {1.2f, -3.6f, -1.2f, 3.6f})
             host.racers.emplace_back(Spawn(host.racers.empty() ? "avatar_old/player" : "avatar_old/bot", lane));
+        host.player = host.racers[0].get();
         Rig(host.racers[0].get());
     }
     int FirstJumpStage() const {
@@ -93,7 +94,7 @@ protected:
         return image.AtScreen(static_cast<int>(r.x + r.width * u), static_cast<int>(r.y + r.height * v));
     }
 
-    screentest::TestRaceHost host;
+    testkit::ScreensTestHost host;
     engine::Transform* canvas = nullptr;
 };
 
@@ -200,7 +201,7 @@ TEST_P(ScreensRenderTest, TheResultPageAfterALoss) {
 
 TEST_P(ScreensRenderTest, AnUnlockPopupAtItsCompletion) {
     Race(13);
-    const StageUnlockConfigData& group = host.catalogue->stageUnlockConfigs[1];  // a track of several stages
+    const StageUnlockConfigData& group = host.catalogue.stageUnlockConfigs[1];  // a track of several stages
     StageUnlockPopupData data{&group, 0.75f, 1.0f, true};
     StageUnlockPopup* popup = StageUnlockPopup::Create(canvas, data);
     Simulate(3.0);
@@ -236,12 +237,12 @@ TEST_P(ScreensRenderTest, AJumpStageWithItsGoldCoinsInFlightAndATip) {
     const engine::Color coin = PixelOf(image, page->m_GoldBar->m_FlyTarget.get());
     EXPECT_GT(coin.r, coin.b + 0.3f) << "the counter's coin is gold";
     Simulate(2.0);
-    EXPECT_EQ(page->m_GoldBar->shownGold(), host.profile->gold() + GamePlayPage::kJumpGold);
+    EXPECT_EQ(page->m_GoldBar->shownGold(), host.profile.gold() + GamePlayPage::kJumpGold);
 }
 
 TEST_P(ScreensRenderTest, TheStageList) {
     Race(5);
-    host.profile->maxLevel = 10;
+    host.profile.maxLevel = 10;
     for (int s = 1; s < 10; ++s) PlayerPlayedHistory::Instance().Save(StageItemHistory{std::to_string(s), 1, 1.0f, 1 + s % 4});
     StageSelectPopup* popup = StageSelectPopup::Load(canvas, host, true, false);
     Simulate(0.5);

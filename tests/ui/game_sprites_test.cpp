@@ -13,7 +13,8 @@ namespace {
 TEST(GameSpritesTest, EveryPictureIsRegisteredByNameAndNotBlank) {
     RegisterGameSprites();
     testkit::ExpectDrawnSprites({"btn_green", "btn_yellow", "btn_blue", "btn_red", "btn_grey", "coin", "cup_1",
-                                 "cup_2", "cup_3", "lock", "hand", "white", "panel"});
+                                 "cup_2", "cup_3", "lock", "hand", "white", "panel", "icon_speed", "icon_brake",
+                                 "icon_income", "icon_minus"});
     testkit::ExpectDrawnSprites({"shadow_soft"}, 60);  // soft by design: never fully opaque
     SpritePtr coin = GetSprite("coin");
     EXPECT_GT(coin->PixelAt(64, 64).a, 0.99f);
