@@ -104,7 +104,11 @@ TEST_P(ScreensRenderTest, ThePlayPageMidRace) {
     Step();
     auto* controller = engine::GameObject::Create("GameManager")->AddComponent<engine::Component>();
     controller->StartCoroutine(page->PlayCountDown({}));
-    Simulate(2.0);
+    Simulate(0.2);
+    engine::RgbaImage count = Capture(File("play_countdown"));
+    const Rect digit = ScreenRect(page->txt_countDown.get());
+    EXPECT_GT(digit.y, windowHeight * 0.5f) << "the count stands above the racers";
+    Simulate(1.8);
     // The racers spread along the track at full gallop: the player ahead of two rivals, one rival further.
     StageItemControl* stage = RaceState::Get().CurrentStage();
     const float line = stage->BreakLineDistance();
