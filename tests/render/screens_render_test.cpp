@@ -185,6 +185,30 @@ TEST_P(ScreensRenderTest, TheResultPageAfterAWinWithTheWheel) {
     EXPECT_GT(ad.r, ad.b + 0.3f) << "the ready face is yellow";
 }
 
+TEST_P(ScreensRenderTest, TheResultPageOnTheFirstStagesHasOnlyThePlainCollection) {
+    Race(2);
+    PlayerWinRecord& record = host.racers[0]->WinRecord;
+    record.id = "2";
+    record.win = true;
+    record.winIndex = 2;
+    GameResultPage* page = GameResultPage::Load(canvas, host);
+    page->Play(record);
+    Simulate(0.4);
+    Capture(File("result_won_early"));
+    EXPECT_FALSE(Shows(page->m_Wheel.get()));
+    EXPECT_FALSE(Shows(page->m_RvButton.get()));
+    ExpectLaidOut({{"place", page->m_PlaceImage.get()},
+                   {"place text", page->m_PlaceText.get()},
+                   {"collect", page->m_CollectButton.get()},
+                   {"retry", page->m_WinRetryButton.get()}});
+    // The collection and the retry move up into the wheel's place: no hole between the place and the buttons.
+    const Rect placeText = ScreenRect(page->m_PlaceText.get());
+    const Rect collect = ScreenRect(page->m_CollectButton.get());
+    const Rect retry = ScreenRect(page->m_WinRetryButton.get());
+    EXPECT_LT(placeText.y - (collect.y + collect.height), windowWidth * 0.25f);
+    EXPECT_LT(collect.y - (retry.y + retry.height), windowWidth * 0.15f);
+}
+
 TEST_P(ScreensRenderTest, TheResultPageAfterALoss) {
     Race(5);
     PlayerWinRecord& record = host.racers[0]->WinRecord;
