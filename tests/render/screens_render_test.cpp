@@ -183,6 +183,15 @@ TEST_P(ScreensRenderTest, TheResultPageAfterAWinWithTheWheel) {
     EXPECT_TRUE(page->m_RvButton->_rvAvailable->gameObject().activeInHierarchy());
     const engine::Color ad = PixelOf(image, page->m_RvButton->_rvAvailable.get(), 0.1f, 0.5f);
     EXPECT_GT(ad.r, ad.b + 0.3f) << "the ready face is yellow";
+
+    // Collected: the page's counter comes up at the top and coins fly to it from the button.
+    ASSERT_TRUE(page->m_CollectButton->Press());
+    Simulate(0.7);
+    Capture(File("result_collecting"));
+    ASSERT_TRUE(Shows(page->m_GoldBar.get()));
+    const Rect bar = ScreenRect(page->m_GoldBar.get());
+    EXPECT_GT(bar.y, ScreenRect(page->m_PlaceImage.get()).y) << "the counter stands above the place";
+    EXPECT_FALSE(Overlap(bar, ScreenRect(page->m_PlaceImage.get())));
 }
 
 TEST_P(ScreensRenderTest, TheResultPageOnTheFirstStagesHasOnlyThePlainCollection) {

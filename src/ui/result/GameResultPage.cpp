@@ -210,7 +210,7 @@ MultiplierWheel* BuildWheel(engine::Transform* parent, Vector2 position) {
         label.size = width < 80.0f ? 36 : 44;
         engine::RectTransform* text = engine::CreateUIRect("Label", &zone->transform());
         text->Stretch();
-        uilook::AddCaption(text, engine::Format("x{0}", multiplier), label);
+        uilook::AddCaption(text, engine::Format("×{0}", multiplier), label);
     }
     // The pointer hangs from the pivot; its tip reaches into the zones.
     engine::RectTransform* pointer = uilook::Place(&root->transform(), "Pointer", Vector2(0.5f), pivot,
