@@ -2,7 +2,9 @@
 // by the autopilot, the finish, the result page, the payout, the save and the reload into the next race.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include "data/GameConfigData.h"
@@ -76,6 +78,26 @@ TEST(RaceLoop, AnIdealWinOnStageTwoPaysTheRewardTimesTheSlotRateAndAdvancesToSta
     const engine::LogRecord* next = run.StepUntilEvent("stage_laid_out", 20.0, 2);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->fields.value("index", 0), 3);
+}
+
+TEST(RaceLoop, ARivalThatCrossedTheBrakeLineFirstIsRankedFirst) {
+    GameOptions o;
+    o.profileJson = ProfileJson(10, 0);  // an un-upgraded player against the full-speed rival of stage 10
+    GameRun run(o);
+    const engine::LogRecord* result = run.StepUntilEvent("result_opened", 120.0);
+    ASSERT_NE(result, nullptr);
+    const engine::LogRecord* ranked = run.log().FindEvent("ranked");
+    ASSERT_NE(ranked, nullptr);
+    std::map<std::string, int64_t> crossed;
+    for (const engine::LogRecord* r : run.log().Events("racer_finished"))
+        if (r->fields.value("win", false)) crossed[r->fields.value("racer", "")] = r->fields.value("time", int64_t{0});
+    const std::vector<std::string> order = ranked->fields["winners"].get<std::vector<std::string>>();
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_NE(order.front(), "player") << "the rival was across the line first";
+    for (size_t i = 1; i < order.size(); ++i) EXPECT_LT(crossed[order[i - 1]], crossed[order[i]]) << order[i];
+    const auto player = std::find(order.begin(), order.end(), "player");
+    ASSERT_NE(player, order.end());
+    EXPECT_EQ(result->fields.value("rank", 0), static_cast<int>(player - order.begin()) + 1);
 }
 
 struct LossCase {

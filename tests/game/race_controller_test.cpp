@@ -168,6 +168,27 @@ TEST_F(RaceScene, AHiddenRivalGetsAProfileAndAReducedCapButNeverRuns) {
     EXPECT_GE(held, 1);
 }
 
+TEST_F(RaceScene, TheGameStandsStillWhileInTheBackgroundAndAHeldPressEndsOnReturn) {
+    Open(7);
+    race->OnTapToPlay();
+    ASSERT_NE(run->StepUntilEvent("race_started", 5.0), nullptr);
+    engine::Engine& e = run->engine();
+    e.QueueInput({engine::InputEvent::Type::PointerDown, {270.0f, 400.0f}, engine::KeyCode::None});
+    run->Step(60);
+    const float before = race->player->MoveControl()->MoveDistance();
+    EXPECT_GT(before, 0.0f) << "the held finger gallops";
+    e.SetFocus(false);
+    run->Step(120);
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0.0f);
+    EXPECT_FLOAT_EQ(race->player->MoveControl()->MoveDistance(), before) << "no ground covered while away";
+    e.SetFocus(true);
+    run->Step(2);
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
+    EXPECT_FALSE(e.input().pointerHeld()) << "the finger that held the press is gone";
+    run->Step(30);
+    EXPECT_GT(race->player->MoveControl()->MoveDistance(), before) << "the race goes on";
+}
+
 struct UnlockCase {
     const char* name;
     bool isNew;

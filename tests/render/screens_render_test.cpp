@@ -14,7 +14,10 @@
 #include "platform/sdk/LocalPublisherSdk.h"
 #include "racer/AvatarMoveBase.h"
 #include "render/RaceTestKit.h"
-#include "ui/RaceScreensTestHost.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UiInspector.h"
+#include "testkit/ScreensTestHost.h"
+#include "ui/PlayAndResultPrefabs.h"
 #include "ui/common/UIGoldBar.h"
 #include "ui/map/StageSelectPopup.h"
 #include "ui/map/StageUnlockPopup.h"
@@ -49,10 +52,7 @@ protected:
     void SetUp() override {
         rendertest::RaceFixture::SetUp();
         RegisterPlayAndResultPrefabs(engine.resources());
-        host.profile = UserProfileData::Load();
-        host.profile->goldData.gold = 12850;
-        host.config = config;
-        host.catalogue = std::make_shared<StageConfigFile>(catalogue);
+        host.profile.goldData.gold = 12850;
         engine::GameObject* c = engine::CreateUIObject("Canvas", nullptr);
         c->AddComponent<engine::Canvas>();
         canvas = &c->transform();
@@ -64,6 +64,7 @@ protected:
         ASSERT_TRUE(Lay(index));
         for (float lane : {1.2f, -3.6f, -1.2f, 3.6f})
             host.racers.emplace_back(Spawn(host.racers.empty() ? "avatar_old/player" : "avatar_old/bot", lane));
+        host.player = host.racers[0].get();
         Rig(host.racers[0].get());
     }
     int FirstJumpStage() const {
@@ -93,7 +94,7 @@ protected:
         return image.AtScreen(static_cast<int>(r.x + r.width * u), static_cast<int>(r.y + r.height * v));
     }
 
-    screentest::TestRaceHost host;
+    testkit::ScreensTestHost host;
     engine::Transform* canvas = nullptr;
 };
 
@@ -103,7 +104,11 @@ TEST_P(ScreensRenderTest, ThePlayPageMidRace) {
     Step();
     auto* controller = engine::GameObject::Create("GameManager")->AddComponent<engine::Component>();
     controller->StartCoroutine(page->PlayCountDown({}));
-    Simulate(2.0);
+    Simulate(0.2);
+    engine::RgbaImage count = Capture(File("play_countdown"));
+    const Rect digit = ScreenRect(page->txt_countDown.get());
+    EXPECT_GT(digit.y, windowHeight * 0.5f) << "the count stands above the racers";
+    Simulate(1.8);
     // The racers spread along the track at full gallop: the player ahead of two rivals, one rival further.
     StageItemControl* stage = RaceState::Get().CurrentStage();
     const float line = stage->BreakLineDistance();
@@ -178,6 +183,39 @@ TEST_P(ScreensRenderTest, TheResultPageAfterAWinWithTheWheel) {
     EXPECT_TRUE(page->m_RvButton->_rvAvailable->gameObject().activeInHierarchy());
     const engine::Color ad = PixelOf(image, page->m_RvButton->_rvAvailable.get(), 0.1f, 0.5f);
     EXPECT_GT(ad.r, ad.b + 0.3f) << "the ready face is yellow";
+
+    // Collected: the page's counter comes up at the top and coins fly to it from the button.
+    ASSERT_TRUE(page->m_CollectButton->Press());
+    Simulate(0.7);
+    Capture(File("result_collecting"));
+    ASSERT_TRUE(Shows(page->m_GoldBar.get()));
+    const Rect bar = ScreenRect(page->m_GoldBar.get());
+    EXPECT_GT(bar.y, ScreenRect(page->m_PlaceImage.get()).y) << "the counter stands above the place";
+    EXPECT_FALSE(Overlap(bar, ScreenRect(page->m_PlaceImage.get())));
+}
+
+TEST_P(ScreensRenderTest, TheResultPageOnTheFirstStagesHasOnlyThePlainCollection) {
+    Race(2);
+    PlayerWinRecord& record = host.racers[0]->WinRecord;
+    record.id = "2";
+    record.win = true;
+    record.winIndex = 2;
+    GameResultPage* page = GameResultPage::Load(canvas, host);
+    page->Play(record);
+    Simulate(0.4);
+    Capture(File("result_won_early"));
+    EXPECT_FALSE(Shows(page->m_Wheel.get()));
+    EXPECT_FALSE(Shows(page->m_RvButton.get()));
+    ExpectLaidOut({{"place", page->m_PlaceImage.get()},
+                   {"place text", page->m_PlaceText.get()},
+                   {"collect", page->m_CollectButton.get()},
+                   {"retry", page->m_WinRetryButton.get()}});
+    // The collection and the retry move up into the wheel's place: no hole between the place and the buttons.
+    const Rect placeText = ScreenRect(page->m_PlaceText.get());
+    const Rect collect = ScreenRect(page->m_CollectButton.get());
+    const Rect retry = ScreenRect(page->m_WinRetryButton.get());
+    EXPECT_LT(placeText.y - (collect.y + collect.height), windowWidth * 0.25f);
+    EXPECT_LT(collect.y - (retry.y + retry.height), windowWidth * 0.15f);
 }
 
 TEST_P(ScreensRenderTest, TheResultPageAfterALoss) {
@@ -200,7 +238,7 @@ TEST_P(ScreensRenderTest, TheResultPageAfterALoss) {
 
 TEST_P(ScreensRenderTest, AnUnlockPopupAtItsCompletion) {
     Race(13);
-    const StageUnlockConfigData& group = host.catalogue->stageUnlockConfigs[1];  // a track of several stages
+    const StageUnlockConfigData& group = host.catalogue.stageUnlockConfigs[1];  // a track of several stages
     StageUnlockPopupData data{&group, 0.75f, 1.0f, true};
     StageUnlockPopup* popup = StageUnlockPopup::Create(canvas, data);
     Simulate(3.0);
@@ -236,12 +274,12 @@ TEST_P(ScreensRenderTest, AJumpStageWithItsGoldCoinsInFlightAndATip) {
     const engine::Color coin = PixelOf(image, page->m_GoldBar->m_FlyTarget.get());
     EXPECT_GT(coin.r, coin.b + 0.3f) << "the counter's coin is gold";
     Simulate(2.0);
-    EXPECT_EQ(page->m_GoldBar->shownGold(), host.profile->gold() + GamePlayPage::kJumpGold);
+    EXPECT_EQ(page->m_GoldBar->shownGold(), host.profile.gold() + GamePlayPage::kJumpGold);
 }
 
 TEST_P(ScreensRenderTest, TheStageList) {
     Race(5);
-    host.profile->maxLevel = 10;
+    host.profile.maxLevel = 10;
     for (int s = 1; s < 10; ++s) PlayerPlayedHistory::Instance().Save(StageItemHistory{std::to_string(s), 1, 1.0f, 1 + s % 4});
     StageSelectPopup* popup = StageSelectPopup::Load(canvas, host, true, false);
     Simulate(0.5);

@@ -54,6 +54,16 @@ protected:
         engine::GameObject* c = engine::CreateUIObject("Canvas", nullptr);
         canvas = c->AddComponent<engine::Canvas>();
     }
+    // The page as the race scene opens it on the laid-out stage, faded in with its cards risen.
+    GameStartPage* OpenPage() {
+        GameStartPage* page = GameStartPage::Load(&canvas->transform(), *host);
+        EXPECT_TRUE(page);
+        if (!page) return nullptr;
+        page->SetStageLevel(host->stage);
+        page->PlayLevelupGuide();
+        Simulate(1.6);
+        return page;
+    }
     std::string Name(const char* what) const { return std::string(what) + "_540x" + std::to_string(GetParam()) + ".png"; }
     engine::Rect At(const engine::GameObject& go) const { return engine::ScreenRectOf(go); }
 
@@ -67,11 +77,8 @@ TEST_P(StartPageRenderTest, StageThreeWithTheSpeedGuideAndAnAdOffer) {
     host->profile.goldData.gold = 120;
     host->profile.breakLevel = 3;
     host->SetPrice(UserProfileType::Accel, 1, 150);
-    GameStartPage* page = GameStartPage::Load(&canvas->transform(), *host);
-    ASSERT_TRUE(page);
-    page->SetStageLevel(3);
-    page->PlayLevelupGuide();
-    Simulate(1.6);  // faded in, cards risen
+    GameStartPage* page = OpenPage();
+    ASSERT_TRUE(page);  // faded in, cards risen
     engine::RgbaImage image = Capture(Name("start_page_stage3"));
     EXPECT_GT(rendertest::DistinctColors(image), 200) << "the race shows behind the page";
 
@@ -99,11 +106,8 @@ TEST_P(StartPageRenderTest, FirstArrivalAtStageSixPointsAtTheMap) {
     Scene(6);
     host->profile.maxLevel = 6;
     host->profile.goldData.gold = 5000;
-    GameStartPage* page = GameStartPage::Load(&canvas->transform(), *host);
+    GameStartPage* page = OpenPage();
     ASSERT_TRUE(page);
-    page->SetStageLevel(6);
-    page->PlayLevelupGuide();
-    Simulate(1.6);
     ASSERT_TRUE(page->InMapGuide());
     Capture(Name("start_page_map_guide"));
     const engine::Rect map = At(page->m_MapButton->gameObject());
@@ -120,11 +124,8 @@ TEST_P(StartPageRenderTest, TestModeButtonsStayClearOfTheRest) {
     host->testMode = true;
     host->profile.maxLevel = 7;
     host->profile.goldData.gold = 900;
-    GameStartPage* page = GameStartPage::Load(&canvas->transform(), *host);
+    GameStartPage* page = OpenPage();
     ASSERT_TRUE(page);
-    page->SetStageLevel(7);
-    page->PlayLevelupGuide();
-    Simulate(1.6);
     ASSERT_TRUE(page->m_TestGroup->activeSelf());
     Capture(Name("start_page_test_mode"));
     std::vector<engine::Rect> parts{At(page->m_StageText->gameObject()), At(page->m_SettingButton->gameObject()),

@@ -2,7 +2,6 @@
 // (with its remote table) and the shipped stage catalogue, and records every call a screen makes.
 #pragma once
 
-#include "ads/GameEventLog.h"
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/GameEventLog.h"
 #include "data/GameConfigData.h"
 #include "data/GameGLDTables.h"
 #include "data/StageConfigFile.h"
@@ -80,7 +80,6 @@ public:
     engine::Transform* PopupRoot() override { return popupRoot; }
     void LeaveRace() override { Note("LeaveRace"); }
     void SetMultiplierReward() override { Note("SetMultiplierReward"); }
-    GameEventLog eventLog;
     void AdvanceStage() override { Note("AdvanceStage"); }
     GameEventLog& EventLog() override { return eventLog; }
 
@@ -102,6 +101,7 @@ public:
     engine::Transform* popupRoot = nullptr;
     std::function<void()> onShowStageMap;
     std::vector<std::string> calls;
+    GameEventLog eventLog;
 
 private:
     void Rebind(std::shared_ptr<GameGLDRemoteData> table) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "RaceScreensTestHost.h"
+#include "ScreensFixture.h"
 #include "platform/resources/Resources.h"
 #include "ui/common/FlyCoin.h"
 #include "ui/common/UIGoldBar.h"
@@ -19,18 +19,18 @@ using screentest::ScreensFixture;
 class GoldBarTest : public ScreensFixture {};
 
 TEST_F(GoldBarTest, AnAttachedCounterFollowsTheWalletUnlessTold) {
-    host.profile->goldData.gold = 300;
+    host.profile.goldData.gold = 300;
     UIGoldBar* bar = UIGoldBar::Create(canvas, host, true);
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->m_GoldText->text, "300");
-    host.profile->AddGold(25);
+    host.profile.AddGold(25);
     EXPECT_EQ(bar->m_GoldText->text, "325");
     bar->UpdateEnable = false;
-    host.profile->AddGold(75);
+    host.profile.AddGold(75);
     EXPECT_EQ(bar->m_GoldText->text, "325") << "left for the count-up";
     bar->SetGold(7);
     EXPECT_EQ(bar->m_GoldText->text, "7");
-    EXPECT_EQ(host.profile->gold(), 400) << "showing a number touches no wallet";
+    EXPECT_EQ(host.profile.gold(), 400) << "showing a number touches no wallet";
     bar->RunGold();
     Simulate(0.25);
     const int midway = std::stoi(bar->m_GoldText->text);
@@ -51,7 +51,7 @@ TEST_F(GoldBarTest, ACounterThatOutlivesItsPageWalletStillShowsIt) {
     ASSERT_FALSE(watch.expired()) << "the counter holds its page's wallet";
     watch.lock()->AddGold(8);
     EXPECT_EQ(bar->m_GoldText->text, "50");
-    bar->SetProfileData(&host.profile->goldData);
+    bar->SetProfileData(&host.profile.goldData);
     EXPECT_TRUE(watch.expired()) << "and lets go when it follows another";
 }
 
@@ -67,12 +67,12 @@ class GoldBarDebug : public GoldBarTest, public ::testing::WithParamInterface<De
 TEST_P(GoldBarDebug, TheDebugButtonHandsOut10000SavedGoldOnlyInTestMode) {
     const DebugCase& c = GetParam();
     host.testMode = c.testMode;
-    host.profile->goldData.gold = 5;
+    host.profile.goldData.gold = 5;
     UIGoldBar* bar = UIGoldBar::Create(canvas, host, c.attach);
     Step();
     EXPECT_EQ(Shows(bar->m_DebugButton), c.offered);
     bar->m_DebugButton->onClick.Invoke();  // even a click that reaches it pays nothing when not offered
-    EXPECT_EQ(host.profile->gold(), c.offered ? 10005 : 5);
+    EXPECT_EQ(host.profile.gold(), c.offered ? 10005 : 5);
     EXPECT_EQ(UserProfileData::Load()->gold(), c.offered ? 10005 : 0) << "saved with the gift";
 }
 
@@ -111,10 +111,10 @@ TEST_F(GoldBarTest, EightCoinsLeaveWithinTheirDelaysLandIn0Point7sAndTheFlightRe
 }
 
 TEST_F(GoldBarTest, PlayAddCountsUpAsTheFirstCoinLandsAndEndsAFewBeatsLater) {
-    host.profile->goldData.gold = 200;
+    host.profile.goldData.gold = 200;
     UIGoldBar* bar = UIGoldBar::Create(canvas, host, true);
     bar->UpdateEnable = false;
-    host.profile->AddGold(100);
+    host.profile.AddGold(100);
     int ended = 0;
     bar->PlayAdd(nullptr, [&] { ++ended; });
     Step();

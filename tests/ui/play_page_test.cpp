@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "RaceScreensTestHost.h"
+#include "ScreensFixture.h"
 #include "platform/tween/Tween.h"
 #include "ui/common/UIGoldBar.h"
 #include "ui/play/GamePlayPage.h"
@@ -94,8 +94,8 @@ TEST_F(PlayPageTest, EveryRunningRacerGetsItsPointerAndHiddenRacersLeaveTheirSlo
 }
 
 TEST_F(PlayPageTest, ThreeJumpsShow150MoreGoldOnThePageAndLeaveTheSaveAlone) {
-    host.profile->goldData.gold = 480;
-    host.profile->Save();
+    host.profile.goldData.gold = 480;
+    host.profile.Save();
     const std::string saved = engine::PlayerPrefs::GetString(UserProfileData::kSaveKey);
     GamePlayPage* page = Open(FirstStageOf(PlayModeType::Jump_Player));
     EXPECT_TRUE(page->m_GoldBar->gameObject().activeSelf());
@@ -112,7 +112,7 @@ TEST_F(PlayPageTest, ThreeJumpsShow150MoreGoldOnThePageAndLeaveTheSaveAlone) {
     Simulate(2.5);  // the last coins land and the number counts up
     EXPECT_EQ(page->jumpGold(), 150);
     EXPECT_EQ(page->m_GoldBar->shownGold(), 630);
-    EXPECT_EQ(host.profile->gold(), 480);
+    EXPECT_EQ(host.profile.gold(), 480);
     EXPECT_EQ(engine::PlayerPrefs::GetString(UserProfileData::kSaveKey), saved);
 }
 
@@ -140,7 +140,6 @@ class PlayPageHome : public PlayPageTest, public ::testing::WithParamInterface<H
 TEST_P(PlayPageHome, LeavesForHomeOnceAfterTheInterstitialUnlessTheTutorialRuns) {
     const HomeCase& c = GetParam();
     ReadySdk();
-    host.inMoveGuide = c.moveGuide;
     GamePlayPage* page = Open(c.moveGuide ? 1 : 5);
     int started = 0;
     RunCountDown(page, &started);
@@ -156,9 +155,9 @@ TEST_P(PlayPageHome, LeavesForHomeOnceAfterTheInterstitialUnlessTheTutorialRuns)
     Press(page->m_ButtonHome.get());
     const bool adShown = !log.Events("sdk_interstitial").empty();
     EXPECT_EQ(adShown, c.interstitial);
-    EXPECT_EQ(host.leaveRace, c.interstitial ? 0 : 1);
+    EXPECT_EQ(host.Count("LeaveRace"), c.interstitial ? 0 : 1);
     Simulate(3.3);
-    EXPECT_EQ(host.leaveRace, 1);
+    EXPECT_EQ(host.Count("LeaveRace"), 1);
     EXPECT_EQ(log.Events("sdk_interstitial").size(), c.interstitial ? 2u : 0u) << "shown, then closed";
 }
 
@@ -178,7 +177,7 @@ TEST_F(PlayPageTest, TheBackKeyDuringTheCountdownIsKeptButLeavesNothing) {
     Simulate(0.3);
     PressBack();
     EXPECT_FALSE(page->inBackHome());
-    EXPECT_EQ(host.leaveRace, 0);
+    EXPECT_EQ(host.Count("LeaveRace"), 0);
     EXPECT_EQ(GameBackService::Instance()->Listeners().front(), page) << "the page stands first in line";
 }
 

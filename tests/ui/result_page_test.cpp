@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "RaceScreensTestHost.h"
+#include "ScreensFixture.h"
 #include "ads/CommonRvButton.h"
 #include "data/PlayerPlayedHistory.h"
 #include "platform/ui/Sprite.h"
@@ -141,8 +141,8 @@ TEST_F(ResultPageTest, TheSwingPassesThroughAllSevenZonesAndStopsOnTheTap) {
 // ---------------------------------------------------------------- collecting
 
 TEST_F(ResultPageTest, ThirdPlaceOnTheFirstStageAtIncomeLevelOnePays22WithThePlainButton) {
-    host.profile->goldLevel = 1;
-    host.profile->goldData.gold = 100;
+    host.profile.goldLevel = 1;
+    host.profile.goldData.gold = 100;
     PlayerWinRecord record = Won(3, 1.5f, 0, "1");
     Open(1, record);
     EXPECT_EQ(page->gldGold, 22) << "1.5 x 15, truncated";
@@ -151,19 +151,19 @@ TEST_F(ResultPageTest, ThirdPlaceOnTheFirstStageAtIncomeLevelOnePays22WithThePla
     EXPECT_FALSE(Shows(page->m_Wheel));
     ASSERT_TRUE(Press(page->m_CollectButton.get()));
     EXPECT_EQ(page->WinGold(), 22);
-    EXPECT_EQ(host.profile->gold(), 122);
-    EXPECT_EQ(host.multiplierReward, 0);
+    EXPECT_EQ(host.profile.gold(), 122);
+    EXPECT_EQ(host.Count("SetMultiplierReward"), 0);
     const auto saved = UserProfileData::Load();
     EXPECT_EQ(saved->gold(), 122) << "saved at once";
 }
 
 TEST_F(ResultPageTest, AWinOnAnOlderStageAdvancesThroughTheRaceAndRecordsTheBestPlace) {
-    host.profile->maxLevel = 9;
+    host.profile.maxLevel = 9;
     PlayerWinRecord record = Won(2, 1.0f, 0, "4");
     Open(4, record);
     ASSERT_TRUE(Press(page->m_CollectButton.get()));
-    EXPECT_EQ(host.advanceStage, 1);
-    EXPECT_EQ(host.stage, 9) << "back on the frontier";
+    EXPECT_EQ(host.Count("AdvanceStage"), 1) << "the race moves the stage on, back to the frontier";
+    EXPECT_EQ(host.profile.gold(), page->WinGold());
     const StageItemHistory* h = PlayerPlayedHistory::Instance().GetHistory("4");
     ASSERT_TRUE(h);
     EXPECT_EQ(h->winIndex, 2);
@@ -172,12 +172,12 @@ TEST_F(ResultPageTest, AWinOnAnOlderStageAdvancesThroughTheRaceAndRecordsTheBest
     // A second tap collects nothing more.
     Press(page->m_CollectButton.get());
     page->PlayWinPage(nullptr);
-    EXPECT_EQ(host.advanceStage, 1);
+    EXPECT_EQ(host.Count("AdvanceStage"), 1);
 }
 
 TEST_F(ResultPageTest, JumpGoldOf100AndAStageRewardOf40CollectedWithMultiplierThreePays220) {
     ReadySdk();
-    host.profile->goldData.gold = 1000;
+    host.profile.goldData.gold = 1000;
     PlayerWinRecord record = Won(2, 1.0f, 100, "3");
     Open(3, record);
     ASSERT_EQ(page->gldGold, 40) << "second place on stage 3";
@@ -186,8 +186,8 @@ TEST_F(ResultPageTest, JumpGoldOf100AndAStageRewardOf40CollectedWithMultiplierTh
     WatchAd(true);
     EXPECT_EQ(page->multiplier(), 3);
     EXPECT_EQ(page->WinGold(), 220);
-    EXPECT_EQ(host.profile->gold(), 1220);
-    EXPECT_EQ(host.multiplierReward, 1) << "no interstitial after this page";
+    EXPECT_EQ(host.profile.gold(), 1220);
+    EXPECT_EQ(host.Count("SetMultiplierReward"), 1) << "no interstitial after this page";
     // The page's counter starts at the wallet plus the race's gold and counts up to the wallet.
     EXPECT_TRUE(Shows(page->m_GoldBar));
     EXPECT_FALSE(page->m_GoldBar->UpdateEnable);
@@ -201,22 +201,22 @@ TEST_F(ResultPageTest, JumpGoldOf100AndAStageRewardOf40CollectedWithMultiplierTh
 
 TEST_F(ResultPageTest, AFailedRewardedAdLeavesThePageAsItWasAndThePlainButtonStillPaysOnce) {
     ReadySdk();
-    host.profile->goldData.gold = 50;
+    host.profile.goldData.gold = 50;
     PlayerWinRecord record = Won(1, 2.0f, 0, "5");
     Open(5, record);
     const int reward = page->gldGold;
     ASSERT_GT(reward, 0);
     WatchAd(false);
     EXPECT_FALSE(page->collected());
-    EXPECT_EQ(host.profile->gold(), 50);
-    EXPECT_EQ(host.multiplierReward, 0);
-    EXPECT_EQ(host.advanceStage, 0);
+    EXPECT_EQ(host.profile.gold(), 50);
+    EXPECT_EQ(host.Count("SetMultiplierReward"), 0);
+    EXPECT_EQ(host.Count("AdvanceStage"), 0);
     EXPECT_TRUE(page->m_Wheel->pointerPlaying()) << "swinging again";
     EXPECT_TRUE(page->m_CollectButton->IsInteractable());
     EXPECT_EQ(closes, 0);
     ASSERT_TRUE(Press(page->m_CollectButton.get()));
     EXPECT_EQ(page->multiplier(), 1);
-    EXPECT_EQ(host.profile->gold(), 50 + reward);
+    EXPECT_EQ(host.profile.gold(), 50 + reward);
 }
 
 struct PlaceCase {
@@ -260,7 +260,7 @@ class ResultRetry : public ResultPageTest, public ::testing::WithParamInterface<
 
 TEST_P(ResultRetry, TheRetryButtonClosesWithoutPaying) {
     ReadySdk();
-    host.profile->goldData.gold = 70;
+    host.profile.goldData.gold = 70;
     PlayerWinRecord record = GetParam().win ? Won(1) : PlayerWinRecord{};
     if (!GetParam().win) record.distance = -1.0f;
     Open(5, record);
@@ -271,8 +271,8 @@ TEST_P(ResultRetry, TheRetryButtonClosesWithoutPaying) {
     EXPECT_EQ(closes, 1);
     Simulate(0.3);
     EXPECT_FALSE(Alive(pageRef));
-    EXPECT_EQ(host.profile->gold(), 70);
-    EXPECT_EQ(host.advanceStage, 0);
+    EXPECT_EQ(host.profile.gold(), 70);
+    EXPECT_EQ(host.Count("AdvanceStage"), 0);
     EXPECT_EQ(Analytics("MissionComplete"), 0);
 }
 

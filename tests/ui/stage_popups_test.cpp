@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "RaceScreensTestHost.h"
+#include "ScreensFixture.h"
 #include "data/PlayerPlayedHistory.h"
 #include "ui/map/StageSelectPopup.h"
 #include "ui/map/StageUnlockPopup.h"
@@ -124,7 +124,7 @@ protected:
 };
 
 TEST_F(StageListTest, PlayedStagesShowTheirCupTheFrontierIsOpenAndLaterStagesAreLocked) {
-    host.profile->maxLevel = 6;
+    host.profile.maxLevel = 6;
     host.stage = 6;
     PlayerPlayedHistory::Instance().Save(StageItemHistory{"2", 1, 10.0f, 2});
     PlayerPlayedHistory::Instance().Save(StageItemHistory{"3", 1, 10.0f, 4});
@@ -150,7 +150,7 @@ TEST_F(StageListTest, PlayedStagesShowTheirCupTheFrontierIsOpenAndLaterStagesAre
 }
 
 TEST_F(StageListTest, APickHandsOnThatStageOnceAndALockedStageCannotBePicked) {
-    host.profile->maxLevel = 5;
+    host.profile.maxLevel = 5;
     Open(false);
     popup->Pick(9);
     EXPECT_TRUE(picks.empty());
@@ -158,7 +158,7 @@ TEST_F(StageListTest, APickHandsOnThatStageOnceAndALockedStageCannotBePicked) {
     ASSERT_TRUE(Press(popup->FindButton(3)->button.get()));
     ASSERT_EQ(picks.size(), 1u);
     EXPECT_EQ(picks[0].index, 3);
-    EXPECT_EQ(picks[0].record, host.catalogue->GetStageItemData(3));
+    EXPECT_EQ(picks[0].record, host.catalogue.GetStageItemData(3));
     popup->ClosePage();
     PressBack();
     Simulate(0.3);
@@ -170,7 +170,7 @@ TEST_F(StageListTest, ClosingWithoutAPickHandsOnNothing) {
     for (bool byBackKey : {false, true}) {
         SCOPED_TRACE(byBackKey);
         picks.clear();
-        host.profile->maxLevel = 5;
+        host.profile.maxLevel = 5;
         Open(false);
         if (byBackKey) PressBack();
         else ASSERT_TRUE(Press(popup->m_ButtonClose.get()));
@@ -183,14 +183,14 @@ TEST_F(StageListTest, ClosingWithoutAPickHandsOnNothing) {
 }
 
 TEST_F(StageListTest, TheDebugListOpensEveryStageOfTheCatalogueWithItsName) {
-    host.profile->maxLevel = 2;
+    host.profile.maxLevel = 2;
     host.stage = 1;
     Open(true);
-    EXPECT_EQ(popup->stageCount(), host.catalogue->Count());
+    EXPECT_EQ(popup->stageCount(), host.catalogue.Count());
     const StageSelectButton* b = popup->FindButton(4);
     ASSERT_TRUE(b);
     EXPECT_TRUE(b->button->IsInteractable());
-    EXPECT_EQ(b->caption->text, host.catalogue->GetStageItemData(4)->name);
+    EXPECT_EQ(b->caption->text, host.catalogue.GetStageItemData(4)->name);
     ASSERT_TRUE(Press(b->button.get()));
     ASSERT_EQ(picks.size(), 1u);
     EXPECT_EQ(picks[0].index, 4);

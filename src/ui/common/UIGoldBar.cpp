@@ -139,8 +139,10 @@ void UIGoldBar::RegisterTemplate(engine::ResourceStore& store) {
         // A dark pill with the coin overlapping its left end and the number in gold; the debug button,
         // shown only in test mode, sits just outside its right end.
         constexpr engine::Vector2 kSize{340.0f, 104.0f};
-        engine::RectTransform* root = engine::CreateUIRect("UIGoldBar", parent);
-        root->SetSizeDelta(kSize);
+        // At the top centre of the screen, where the race scene keeps its counter; pages that hold one of
+        // their own move it.
+        engine::RectTransform* root = uilook::Place(parent, "UIGoldBar", engine::Vector2(0.5f, 1.0f),
+                                                    engine::Vector2(0.0f, -60.0f), kSize);
         UIGoldBar* bar = root->gameObject().AddComponent<UIGoldBar>();
 
         engine::RectTransform* pill = engine::CreateUIRect("Back", &root->transform());

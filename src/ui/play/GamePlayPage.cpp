@@ -232,11 +232,11 @@ void GamePlayPage::RegisterTemplate(engine::ResourceStore& store) {
 
         // The countdown sits outside the faded part: it shows while the rest is hidden.
         uilook::TextStyle digit;
-        digit.size = 300;
+        digit.size = 380;
         digit.color = uilook::kGold;
         digit.shadow = false;
         engine::RectTransform* count = uilook::Place(&root->transform(), "CountDown", engine::Vector2(0.5f),
-                                                     engine::Vector2(0.0f, 260.0f), engine::Vector2(420.0f, 420.0f));
+                                                     engine::Vector2(0.0f, 280.0f), engine::Vector2(480.0f, 480.0f));
         engine::Text* countText = count->gameObject().AddComponent<engine::Text>();
         countText->fontSize = digit.size;
         countText->fontStyle = engine::FontStyle::Bold;

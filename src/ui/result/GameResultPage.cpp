@@ -48,11 +48,14 @@ void GameResultPage::Setup(RaceScreensHost& host) {
         if (m_RvButton) m_RvButton->gameObject().SetActive(false);
         if (m_Wheel) m_Wheel->gameObject().SetActive(false);
         if (m_WheelHint) m_WheelHint->SetActive(false);
-        // The plain collection takes the wheel's place, so the panel keeps no hole.
-        if (m_CollectButton && m_Wheel) {
-            engine::RectTransform* collect = engine::RectOf(m_CollectButton.get());
-            engine::RectTransform* wheel = engine::RectOf(m_Wheel.get());
-            if (collect && wheel) collect->SetAnchoredPosition(wheel->anchoredPosition());
+        // The plain collection and the retry move up into the wheel's place, so the panel keeps no hole.
+        engine::RectTransform* collect = m_CollectButton ? engine::RectOf(m_CollectButton.get()) : nullptr;
+        engine::RectTransform* wheel = m_Wheel ? engine::RectOf(m_Wheel.get()) : nullptr;
+        if (collect && wheel) {
+            const engine::Vector2 lift = wheel->anchoredPosition() - collect->anchoredPosition();
+            collect->SetAnchoredPosition(collect->anchoredPosition() + lift);
+            if (engine::RectTransform* retry = m_WinRetryButton ? engine::RectOf(m_WinRetryButton.get()) : nullptr)
+                retry->SetAnchoredPosition(retry->anchoredPosition() + lift);
         }
         return;
     }
@@ -211,7 +214,7 @@ MultiplierWheel* BuildWheel(engine::Transform* parent, Vector2 position) {
         label.size = width < 80.0f ? 36 : 44;
         engine::RectTransform* text = engine::CreateUIRect("Label", &zone->transform());
         text->Stretch();
-        uilook::AddCaption(text, engine::Format("x{0}", multiplier), label);
+        uilook::AddCaption(text, engine::Format("×{0}", multiplier), label);
     }
     // The pointer hangs from the pivot; its tip reaches into the zones.
     engine::RectTransform* pointer = uilook::Place(&root->transform(), "Pointer", Vector2(0.5f), pivot,

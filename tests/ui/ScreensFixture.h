@@ -1,6 +1,5 @@
-// The race as the screens see it, for screen tests: a RaceScreensHost over a real profile, tuning and
-// catalogue loaded from assets/, a canvas to put screens on, racers as bare scene objects, and a record of
-// every call the screens make into the race.
+// A screen test's world: the test race host over the shipped assets, a canvas to put screens on, racers as
+// bare scene objects, the recording haptics and, when asked, the local SDK with its first ads loaded.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,63 +27,11 @@
 #include "racer/RaceState.h"
 #include "testkit/EngineFixture.h"
 #include "ui/PlayAndResultPrefabs.h"
+#include "testkit/ScreensTestHost.h"
 #include "ui/RaceScreensHost.h"
 #include "ui/framework/GameBackService.h"
 
 namespace screentest {
-
-class TestRaceHost : public RaceScreensHost {
-public:
-    std::shared_ptr<UserProfileData> profile;
-    std::shared_ptr<GameConfigData> config;
-    std::shared_ptr<StageConfigFile> catalogue;
-    int stage = 1;
-    bool testMode = false;
-    bool inMoveGuide = false;
-    std::vector<engine::Ref<AvatarScript>> racers;
-    GameEventLog eventLog;
-    engine::Transform* popupRoot = nullptr;
-
-    // What the screens asked of the race.
-    int leaveRace = 0;
-    int advanceStage = 0;
-    int multiplierReward = 0;
-
-    int StageIndex() const override { return stage; }
-    const StageItemConfigData* StageRecord() const override {
-        return catalogue ? catalogue->GetStageItemData(stage) : nullptr;
-    }
-    UserProfileData& Profile() override { return *profile; }
-    const GameConfigData& Config() const override { return *config; }
-    const StageConfigFile& Catalogue() const override { return *catalogue; }
-    bool TestMode() const override { return testMode; }
-    bool InMoveGuide() const override { return inMoveGuide; }
-    AvatarScript* Player() const override { return racers.empty() ? nullptr : racers.front().get(); }
-    const std::vector<engine::Ref<AvatarScript>>& Racers() const override { return racers; }
-    void TapToPlay() override {}
-    void SelectStage(int) override {}
-    void FinishPlayerNow(bool) override {}
-    void ShowStageMap() override {}
-    void ShowStageMapTest() override {}
-    void ShowProfilePopup() override {}
-    void ShowSettingsPopup() override {}
-    void ShowGoldBar(bool) override {}
-    void SetGoldBarSiblingIndex(int) override {}
-    engine::Transform* PopupRoot() override { return popupRoot; }
-    void LeaveRace() override { ++leaveRace; }
-    void SetMultiplierReward() override { ++multiplierReward; }
-    // The race controller's rule: one stage on, and back to the frontier when an older stage was won.
-    void AdvanceStage() override {
-        ++advanceStage;
-        stage += 1;
-        if (profile->maxLevel < stage) {
-            profile->maxLevel = stage;
-            profile->Save();
-        }
-        stage = profile->maxLevel;
-    }
-    GameEventLog& EventLog() override { return eventLog; }
-};
 
 class ScreensFixture : public testkit::EngineFixture {
 protected:
@@ -93,29 +40,21 @@ protected:
         haptics = std::make_shared<engine::RecordingHaptics>();
         engine.SetHapticsBackend(haptics);
         RegisterPlayAndResultPrefabs(engine.resources());
-        host.profile = UserProfileData::Load();
-        host.config = GameConfigData::Load();
-        if (host.config) host.config->BindRemoteData(LoadRemoteTable(*host.config));
-        host.catalogue = StageConfigFile::Load();
         engine::GameObject* c = engine::CreateUIObject("Canvas", nullptr);
         c->AddComponent<engine::Canvas>();
         canvas = &c->transform();
         host.popupRoot = canvas;
         GameBackService::Instance()->disableDelegate = [] { return GameAds::InShowAds(); };
     }
-    void SetUp() override {
-        ASSERT_TRUE(host.profile && host.config && host.catalogue) << "the shipped assets load";
-    }
-
     // The local SDK, set up and with its first ads loaded, the gateway wired to it and the touch tutorial's
-    // veto asking this race.
+    // veto asking this race (it runs on stage 1).
     engine::LocalPublisherSdk& ReadySdk(float fill = 1.0f) {
         engine::LocalSdkSettings settings;
         settings.fillRate = fill;
         sdk = std::make_shared<engine::LocalPublisherSdk>(settings);
         engine.SetService<engine::PublisherSdk>(sdk);
         GameAds::Init();
-        GameAds::SetMoveGuideQuery([this] { return host.inMoveGuide; });
+        GameAds::SetMoveGuideQuery([this] { return host.InMoveGuide(); });
         sdk->SetUp();
         Simulate(2.1);
         return *sdk;
@@ -129,11 +68,12 @@ protected:
             go->SetActive(active[i]);
             host.racers.emplace_back(racer);
         }
+        host.player = host.racers.empty() ? nullptr : host.racers.front().get();
     }
     // The first stage of the catalogue with this play mode.
     int FirstStageOf(PlayModeType mode) const {
-        for (int i = 1; i <= host.catalogue->Count(); ++i)
-            if (host.catalogue->GetStageItemData(i)->playMode == mode) return i;
+        for (int i = 1; i <= host.catalogue.Count(); ++i)
+            if (host.catalogue.GetStageItemData(i)->playMode == mode) return i;
         ADD_FAILURE() << "no stage of that mode in the catalogue";
         return 1;
     }
@@ -165,7 +105,7 @@ protected:
         return n;
     }
 
-    TestRaceHost host;
+    testkit::ScreensTestHost host;
     engine::Transform* canvas = nullptr;
     std::shared_ptr<engine::RecordingHaptics> haptics;
     std::shared_ptr<engine::LocalPublisherSdk> sdk;
