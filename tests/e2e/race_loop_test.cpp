@@ -230,7 +230,7 @@ TEST(BackKey, OnThePlayPageLeavesForHomeThroughItsInterstitial) {
 
 TEST(BackKey, OnTheResultPageDoesNothing) {
     GameOptions o;
-    o.profileJson = ProfileJson(7, 0);
+    o.profileJson = ProfileJson(4, 0);  // on the first map page: no map is forced open
     o.autopilot = false;
     GameRun run(o);
     ASSERT_NE(run.StepUntilEvent("stage_laid_out", 10.0), nullptr);
@@ -248,7 +248,7 @@ TEST(BackKey, OnTheResultPageDoesNothing) {
 
 TEST(BackKey, OnAPopupClosesItAndLeavesTheGameRunning) {
     GameOptions o;
-    o.profileJson = ProfileJson(7, 0);
+    o.profileJson = ProfileJson(4, 0);  // on the first map page: no map is forced open
     o.autopilot = false;
     GameRun run(o);
     ASSERT_NE(run.StepUntilEvent("stage_laid_out", 10.0), nullptr);

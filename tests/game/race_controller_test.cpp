@@ -138,7 +138,7 @@ TEST_F(RaceScene, ASecondJumpSceneLogsAnErrorAndLoadsOnce) {
 }
 
 TEST_F(RaceScene, ASecondResetWhileTheInterstitialRunsDoesNothing) {
-    Open(7);
+    Open(4);  // stages 1 to 5 share the first map page: no map is forced open
     race->player->WinRecord.win = true;
     race->OnReset();
     race->OnReset();
@@ -150,7 +150,7 @@ TEST_F(RaceScene, ASecondResetWhileTheInterstitialRunsDoesNothing) {
 }
 
 TEST_F(RaceScene, AHiddenRivalGetsAProfileAndAReducedCapButNeverRuns) {
-    Open(7);
+    Open(4);  // stages 1 to 5 share the first map page: no map is forced open
     race->OnTapToPlay();
     const engine::LogRecord* started = run->StepUntilEvent("race_started", 5.0);
     ASSERT_NE(started, nullptr);
@@ -169,7 +169,7 @@ TEST_F(RaceScene, AHiddenRivalGetsAProfileAndAReducedCapButNeverRuns) {
 }
 
 TEST_F(RaceScene, TheGameStandsStillWhileInTheBackgroundAndAHeldPressEndsOnReturn) {
-    Open(7);
+    Open(4);  // stages 1 to 5 share the first map page: no map is forced open
     race->OnTapToPlay();
     ASSERT_NE(run->StepUntilEvent("race_started", 5.0), nullptr);
     engine::Engine& e = run->engine();
