@@ -18,17 +18,22 @@
 
 namespace {
 
+// Stage 9 laid out with its four racers on their start lanes, the player first.
 class CameraRenderTest : public rendertest::RaceFixture {
 protected:
+    std::vector<AvatarScript*> LineUpStage9() {
+        std::vector<AvatarScript*> racers;
+        if (!Lay(9)) return racers;
+        const std::pair<const char*, float> roster[] = {
+            {"avatar_old/player", 1.2f}, {"avatar_old/bot", -3.6f}, {"avatar_old/bot", -1.2f}, {"avatar_old/bot", 3.6f}};
+        for (auto [path, lane] : roster) racers.push_back(Spawn(path, lane));
+        return racers;
+    }
 };
 
 TEST_F(CameraRenderTest, TheStartThroughTheRaceCamera) {
-    StageItemControl* s = Lay(9);
-    ASSERT_TRUE(s);
-    const std::pair<const char*, float> roster[] = {
-        {"avatar_old/player", 1.2f}, {"avatar_old/bot", -3.6f}, {"avatar_old/bot", -1.2f}, {"avatar_old/bot", 3.6f}};
-    std::vector<AvatarScript*> racers;
-    for (auto [path, lane] : roster) racers.push_back(Spawn(path, lane));
+    std::vector<AvatarScript*> racers = LineUpStage9();
+    ASSERT_EQ(racers.size(), 4u);
     GameCameraFollow* rig = Rig(racers[0]);
     engine::Camera& cam = *rig->m_Camera;
     Step(2);
@@ -72,7 +77,7 @@ TEST_F(CameraRenderTest, TheParkSlotsAheadAtSpeed) {
 
 // A tall phone (9:19.5): the race camera keeps the 9:16 screen's width of the track, so the outer rivals
 // at the start are in the picture instead of cut off at the sides.
-class TallScreenCameraTest : public rendertest::RaceFixture {
+class TallScreenCameraTest : public CameraRenderTest {
 protected:
     TallScreenCameraTest() {
         windowWidth = 540;
@@ -81,12 +86,8 @@ protected:
 };
 
 TEST_F(TallScreenCameraTest, TheOuterRivalsAtTheStartAreInThePicture) {
-    StageItemControl* s = Lay(9);
-    ASSERT_TRUE(s);
-    const std::pair<const char*, float> roster[] = {
-        {"avatar_old/player", 1.2f}, {"avatar_old/bot", -3.6f}, {"avatar_old/bot", -1.2f}, {"avatar_old/bot", 3.6f}};
-    std::vector<AvatarScript*> racers;
-    for (auto [path, lane] : roster) racers.push_back(Spawn(path, lane));
+    std::vector<AvatarScript*> racers = LineUpStage9();
+    ASSERT_EQ(racers.size(), 4u);
     GameCameraFollow* rig = Rig(racers[0]);
     engine::Camera& cam = *rig->m_Camera;
     Step(2);
