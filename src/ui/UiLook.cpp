@@ -104,6 +104,29 @@ engine::Text* Caption(engine::Transform* parent, std::string name, Vector2 ancho
     return AddCaption(Place(parent, std::move(name), anchor, position, size), std::move(text), style);
 }
 
+PopupFrame MakePopupFrame(engine::Transform* parent, std::string name, Vector2 panelPosition, Vector2 panelSize,
+                          std::string title, bool closeButton) {
+    PopupFrame frame;
+    frame.root = engine::CreateUIRect(std::move(name), parent);
+    frame.root->Stretch();
+    engine::RectTransform* dim = engine::CreateUIRect("Dim", &frame.root->transform());
+    dim->Stretch();
+    AddPicture(dim, "white", kDim)->raycastTarget = true;
+    Panel panel = MakePanel(&frame.root->transform(), "Panel", Vector2(0.5f), panelPosition, panelSize);
+    frame.panel = &panel.rect->transform();
+    TextStyle heading;
+    heading.size = kHeadingSize;
+    heading.color = kInk;
+    heading.shadow = false;
+    frame.title = Caption(frame.panel, "Title", Vector2(0.5f, 1.0f), Vector2(0.0f, -50.0f),
+                          Vector2(panelSize.x - 200.0f, 100.0f), std::move(title), heading);
+    if (closeButton) {
+        frame.close = MakeRoundButton(frame.panel, "CloseButton", Vector2(1.0f, 1.0f), Vector2(30.0f, 30.0f), 120.0f,
+                                      "icon_close").button;
+    }
+    return frame;
+}
+
 Panel MakePanel(engine::Transform* parent, std::string name, Vector2 anchor, Vector2 position, Vector2 size,
                 Color tint, bool dark) {
     Panel panel;

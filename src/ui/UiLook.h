@@ -73,6 +73,18 @@ struct Panel {
 Panel MakePanel(engine::Transform* parent, std::string name, engine::Vector2 anchor, engine::Vector2 position,
                 engine::Vector2 size, engine::Color tint = kPanelTint, bool dark = false);
 
+// A popup's frame: a full-screen rectangle named `name` whose backdrop dims (and takes the pointer from) what
+// lies behind, a rounded panel in its middle, a dark heading at the panel's top and, when asked, a round close
+// button on the panel's corner. The popup's component goes on `root`.
+struct PopupFrame {
+    engine::RectTransform* root = nullptr;
+    engine::Transform* panel = nullptr;
+    engine::Text* title = nullptr;
+    engine::Button* close = nullptr;  // null without a close button
+};
+PopupFrame MakePopupFrame(engine::Transform* parent, std::string name, engine::Vector2 panelPosition,
+                          engine::Vector2 panelSize, std::string title, bool closeButton);
+
 // A big raised button: shadow, face (the pressed look's target), an optional icon left of the label.
 struct BigButton {
     engine::RectTransform* rect = nullptr;

@@ -203,25 +203,13 @@ StageSelectRow* StageSelectRow::Build(engine::Transform* parent) {
 void StageSelectPopup::RegisterTemplate(engine::ResourceStore& store) {
     store.RegisterPrefab(kResourcePath, [](engine::Transform* parent) {
         using engine::Vector2;
-        engine::RectTransform* root = engine::CreateUIRect("UI_StageSelectPopup", parent);
-        root->Stretch();
+        uilook::PopupFrame frame = uilook::MakePopupFrame(parent, "UI_StageSelectPopup", Vector2(0.0f),
+                                                          Vector2(kListWidth + 80.0f, 1480.0f), "选择关卡", true);
+        engine::RectTransform* root = frame.root;
         StageSelectPopup* popup = root->gameObject().AddComponent<StageSelectPopup>();
         popup->canvas = root->gameObject().AddComponent<engine::CanvasGroup>();
-        engine::RectTransform* dim = engine::CreateUIRect("Dim", &root->transform());
-        dim->Stretch();
-        uilook::AddPicture(dim, "white", uilook::kDim)->raycastTarget = true;
-
-        uilook::Panel panel = uilook::MakePanel(&root->transform(), "Panel", Vector2(0.5f), Vector2(0.0f, 0.0f),
-                                                Vector2(kListWidth + 80.0f, 1480.0f));
-        engine::Transform* p = &panel.rect->transform();
-        uilook::TextStyle title;
-        title.size = uilook::kHeadingSize;
-        title.color = uilook::kInk;
-        title.shadow = false;
-        uilook::Caption(p, "Title", Vector2(0.5f, 1.0f), Vector2(0.0f, -40.0f), Vector2(600.0f, 100.0f), "选择关卡", title);
-        uilook::BigButton close = uilook::MakeRoundButton(p, "CloseButton", Vector2(1.0f, 1.0f), Vector2(30.0f, 30.0f),
-                                                          120.0f, "icon_close");
-        popup->m_ButtonClose = close.button;
+        engine::Transform* p = frame.panel;
+        popup->m_ButtonClose = frame.close;
 
         engine::RectTransform* view = engine::CreateUIRect("List", p);
         view->Stretch(Vector2(40.0f, 40.0f), Vector2(-40.0f, -170.0f));

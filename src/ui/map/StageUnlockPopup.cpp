@@ -97,22 +97,13 @@ void StageUnlockPopup::RegisterTemplate(engine::ResourceStore& store) {
     store.RegisterPrefab(kResourcePath, [](engine::Transform* parent) {
         using engine::Color;
         using engine::Vector2;
-        engine::RectTransform* root = engine::CreateUIRect("UI_StageUnlockPopup", parent);
-        root->Stretch();
+        uilook::PopupFrame frame = uilook::MakePopupFrame(parent, "UI_StageUnlockPopup", Vector2(0.0f, 60.0f),
+                                                          Vector2(860.0f, 1020.0f), "", false);
+        engine::RectTransform* root = frame.root;
         StageUnlockPopup* popup = root->gameObject().AddComponent<StageUnlockPopup>();
         popup->canvas = root->gameObject().AddComponent<engine::CanvasGroup>();
-        engine::RectTransform* dim = engine::CreateUIRect("Dim", &root->transform());
-        dim->Stretch();
-        uilook::AddPicture(dim, "white", uilook::kDim)->raycastTarget = true;
-
-        uilook::Panel panel = uilook::MakePanel(&root->transform(), "Panel", Vector2(0.5f), Vector2(0.0f, 60.0f),
-                                                Vector2(860.0f, 1020.0f));
-        engine::Transform* p = &panel.rect->transform();
-        uilook::TextStyle title;
-        title.size = uilook::kHeadingSize;
-        title.color = uilook::kInk;
-        title.shadow = false;
-        popup->m_Title = uilook::Caption(p, "Title", Vector2(0.5f, 1.0f), Vector2(0.0f, -50.0f), Vector2(760.0f, 100.0f), "", title);
+        engine::Transform* p = frame.panel;
+        popup->m_Title = frame.title;
 
         engine::RectTransform* light = uilook::Place(p, "Light", Vector2(0.5f, 1.0f), Vector2(0.0f, -150.0f), Vector2(400.0f));
         uilook::AddPicture(light, "glow", Color(1.0f, 0.85f, 0.30f, 0.8f));

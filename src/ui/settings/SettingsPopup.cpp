@@ -67,25 +67,13 @@ void SettingsPopup::Refresh() {
 void SettingsPopup::RegisterTemplate(engine::ResourceStore& store) {
     store.RegisterPrefab(kResourcePath, [](engine::Transform* parent) {
         using engine::Vector2;
-        engine::RectTransform* root = engine::CreateUIRect("UI_SettingPopup", parent);
-        root->Stretch();
+        uilook::PopupFrame frame = uilook::MakePopupFrame(parent, "UI_SettingPopup", Vector2(0.0f, 40.0f),
+                                                          Vector2(820.0f, 760.0f), kTextTitle, true);
+        engine::RectTransform* root = frame.root;
         SettingsPopup* popup = root->gameObject().AddComponent<SettingsPopup>();
         popup->canvas = root->gameObject().AddComponent<engine::CanvasGroup>();
-        engine::RectTransform* dim = engine::CreateUIRect("Dim", &root->transform());
-        dim->Stretch();
-        uilook::AddPicture(dim, "white", uilook::kDim)->raycastTarget = true;
-
-        uilook::Panel panel = uilook::MakePanel(&root->transform(), "Panel", Vector2(0.5f), Vector2(0.0f, 40.0f),
-                                                Vector2(820.0f, 760.0f));
-        engine::Transform* p = &panel.rect->transform();
-        uilook::TextStyle title;
-        title.size = uilook::kHeadingSize;
-        title.color = uilook::kInk;
-        title.shadow = false;
-        uilook::Caption(p, "Title", Vector2(0.5f, 1.0f), Vector2(0.0f, -60.0f), Vector2(600.0f, 100.0f), kTextTitle, title);
-        uilook::BigButton close = uilook::MakeRoundButton(p, "CloseButton", Vector2(1.0f, 1.0f), Vector2(30.0f, 30.0f),
-                                                          120.0f, "icon_close");
-        popup->m_CloseButton = close.button;
+        engine::Transform* p = frame.panel;
+        popup->m_CloseButton = frame.close;
 
         // One row a switch: its name on the left, a round button with the state's icon and the state's word.
         auto row = [&](const char* name, const char* label, float y, engine::Ref<engine::Button>& button,
