@@ -85,9 +85,12 @@ std::string DescribeBounded(const Json& value) {
 
 // Builds the document while keeping count of where it is, so a refusal names the key path and nesting beyond
 // kMaxJsonDepth stops the read before anything deep exists to be walked, dumped or destroyed.
+//
+// When keeping, a value nested too deep is not an error: it becomes null, its path goes to `replaced`, and the
+// reader skips over it (counting, not building) so the rest of the document still reads.
 class DocumentBuilder {
 public:
-    explicit DocumentBuilder(nlohmann::json& root) : m_root(root) {}
+    DocumentBuilder(nlohmann::json& root, std::vector<std::string>* replaced) : m_root(root), m_replaced(replaced) {}
 
     bool null() { return Put(nullptr); }
     bool boolean(bool v) { return Put(v); }
@@ -98,13 +101,14 @@ public:
     bool binary(nlohmann::json::binary_t&) { return Refuse("binary values are not JSON"); }
     bool start_object(std::size_t) { return Open(nlohmann::json::object()); }
     bool key(std::string& k) {
+        if (m_skipDepth > 0) return true;
         m_levels.back().key = std::move(k);
         return true;
     }
     bool end_object() { return Close(); }
     bool start_array(std::size_t) { return Open(nlohmann::json::array()); }
     bool end_array() { return Close(); }
-    bool parse_error(std::size_t, const std::string& token, const nlohmann::json::exception& e) {
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::json::exception& e) {
         // what() opens with the library's own "[json.exception.parse_error.101] " tag, which helps nobody.
         std::string_view message = e.what();
         if (const auto tagEnd = message.find("] "); !message.empty() && message.front() == '[' &&
@@ -113,7 +117,11 @@ public:
         }
         if (e.id == 406) {
             // A number too large for a double: the one failure that is about a value, not the syntax.
-            m_error = Where() + "expected number in double range, got " + Shorten(token);
+            m_error = Where(false) + "expected number in double range, got " + Shorten(token);
+            m_overflow = true;
+            m_overflowPath = Path(false);
+            m_overflowToken = token;
+            m_overflowEnd = position;
         } else {
             m_error = "invalid JSON: " + Shorten(std::string(message), 240) + In();
         }
@@ -121,6 +129,11 @@ public:
     }
 
     const std::string& Error() const { return m_error; }
+    // The last failure was a number beyond a double's range: its token and where it sits.
+    bool Overflowed() const { return m_overflow; }
+    const std::string& OverflowPath() const { return m_overflowPath; }
+    const std::string& OverflowToken() const { return m_overflowToken; }
+    std::size_t OverflowEnd() const { return m_overflowEnd; }  // bytes read when it failed
 
 private:
     struct Level {
@@ -140,12 +153,22 @@ private:
         return (*top.value)[top.key];
     }
     bool Put(nlohmann::json v) {
+        if (m_skipDepth > 0) return true;
         Slot() = std::move(v);
         return true;
     }
     bool Open(nlohmann::json empty) {
+        if (m_skipDepth > 0) {
+            ++m_skipDepth;
+            return true;
+        }
         if (m_levels.size() >= static_cast<std::size_t>(kMaxJsonDepth)) {
-            return Refuse("nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+            if (m_replaced == nullptr) return Refuse("nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+            Slot() = nullptr;
+            m_problem = Where() + "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+            m_replaced->push_back(Path(true));
+            m_skipDepth = 1;
+            return true;
         }
         nlohmann::json& slot = Slot();
         slot = std::move(empty);
@@ -153,6 +176,10 @@ private:
         return true;
     }
     bool Close() {
+        if (m_skipDepth > 0) {
+            --m_skipDepth;
+            return true;
+        }
         m_levels.pop_back();
         return true;
     }
@@ -160,22 +187,25 @@ private:
         m_error = "invalid JSON: " + why + In();
         return false;
     }
-    std::string Where() const {
-        const std::string path = Path();
+    std::string Where(bool placed = true) const {
+        const std::string path = Path(placed);
         return path.empty() ? std::string() : '"' + path + "\": ";
     }
     std::string In() const {
-        const std::string path = Path();
+        const std::string path = Path(false);
         return path.empty() ? std::string() : " (in \"" + path + "\")";
     }
-    // `records[2].gold` for the value being read, empty at the top.
-    std::string Path() const {
+    // `records[2].gold` for the value being read, empty at the top; `placed` when that value already has its
+    // slot (an array's count then includes it).
+    std::string Path(bool placed) const {
         std::string path;
         for (std::size_t i = 0; i < m_levels.size(); ++i) {
             const Level& level = m_levels[i];
             if (level.value->is_array()) {
-                // index counts elements already started: the current one is index - 1, or 0 before any.
-                path += '[' + std::to_string(level.index == 0 ? 0 : level.index - 1) + ']';
+                // index counts elements already placed; only the innermost level can still be waiting for its slot.
+                const bool inner = i + 1 == m_levels.size();
+                const std::size_t at = (inner && !placed) || level.index == 0 ? level.index : level.index - 1;
+                path += '[' + std::to_string(at) + ']';
             } else if (!level.key.empty() || i + 1 < m_levels.size()) {
                 if (!path.empty()) path += '.';
                 path += Shorten(level.key, kMaxShownKey);
@@ -185,8 +215,16 @@ private:
     }
 
     nlohmann::json& m_root;
+    std::vector<std::string>* m_replaced;
     std::vector<Level> m_levels;
+    std::size_t m_skipDepth = 0;  // levels inside a value too deep to keep
     std::string m_error;
+    bool m_overflow = false;
+    std::string m_overflowPath, m_overflowToken;
+    std::size_t m_overflowEnd = 0;
+
+public:
+    std::string m_problem;  // the last value replaced while keeping
 };
 
 }  // namespace
@@ -227,19 +265,58 @@ std::string WrongValue(const JsonPath* path, std::string_view expected, const st
     return out;
 }
 
-JsonResult ParseJsonText(std::string_view text, nlohmann::json& out) {
-    nlohmann::json document;
-    DocumentBuilder builder(document);
-    bool ok = false;
+namespace {
+
+bool RunParse(std::string_view text, DocumentBuilder& builder, std::string& error) {
     try {
-        ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
+        if (nlohmann::json::sax_parse(text.begin(), text.end(), &builder)) return true;
+        error = builder.Error().empty() ? "invalid JSON" : builder.Error();
     } catch (const std::exception& e) {
         // Anything the reader throws past the handler (it reports through parse_error) is still bad input.
-        return JsonResult::Failure("invalid JSON: " + Shorten(e.what(), 240));
+        error = "invalid JSON: " + Shorten(e.what(), 240);
     }
-    if (!ok) return JsonResult::Failure(builder.Error().empty() ? "invalid JSON" : builder.Error());
+    return false;
+}
+
+}  // namespace
+
+JsonResult ParseJsonText(std::string_view text, nlohmann::json& out) {
+    nlohmann::json document;
+    DocumentBuilder builder(document, nullptr);
+    std::string error;
+    if (!RunParse(text, builder, error)) return JsonResult::Failure(std::move(error));
     out = std::move(document);
     return JsonResult::Success();
+}
+
+JsonResult ParseJsonKeeping(std::string_view text, nlohmann::json& out, std::vector<std::string>& problems,
+                            std::vector<std::string>& replaced) {
+    // Each number too large for a double is read again as null; a text made of thousands of them is not a
+    // save worth the time.
+    constexpr int kMaxOverflows = 32;
+    std::string patched(text);
+    std::vector<std::string> found;
+    for (int attempt = 0;; ++attempt) {
+        nlohmann::json document;
+        std::vector<std::string> deep;
+        DocumentBuilder builder(document, &deep);
+        std::string error;
+        if (RunParse(patched, builder, error)) {
+            for (std::string& path : deep) replaced.push_back(std::move(path));
+            if (!deep.empty()) found.push_back(builder.m_problem);
+            for (std::string& problem : found) problems.push_back(std::move(problem));
+            out = std::move(document);
+            return JsonResult::Success();
+        }
+        if (!builder.Overflowed() || attempt >= kMaxOverflows) return JsonResult::Failure(std::move(error));
+        // The token is the last thing read before the failure, so it starts at or before that offset.
+        const std::string& token = builder.OverflowToken();
+        const std::size_t pos = token.empty() ? std::string::npos : patched.rfind(token, builder.OverflowEnd());
+        if (pos == std::string::npos) return JsonResult::Failure(std::move(error));
+        patched.replace(pos, token.size(), "null");
+        replaced.push_back(builder.OverflowPath());
+        found.push_back(std::move(error));
+    }
 }
 
 }  // namespace json_detail

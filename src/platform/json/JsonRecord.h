@@ -112,6 +112,10 @@ std::string DescribeValue(const nlohmann::json& value);
 std::string DescribeValue(const nlohmann::ordered_json& value);
 std::string WrongValue(const JsonPath* path, std::string_view expected, const std::string& got);
 JsonResult ParseJsonText(std::string_view text, nlohmann::json& out);
+// Parses for a reader that keeps what it can: a number beyond a double's range or a value nested too deep
+// becomes null, with its error in `problems` and its key path in `replaced`. Fails only on broken syntax.
+JsonResult ParseJsonKeeping(std::string_view text, nlohmann::json& out, std::vector<std::string>& problems,
+                            std::vector<std::string>& replaced);
 
 template <class Json>
 bool Fail(const JsonPath* path, std::string_view expected, const Json& got, std::string& error) {
@@ -283,9 +287,22 @@ struct KeepingFieldReader {
     }
 };
 
+// Paths the parser replaced with null (already reported); set by FromJsonKeeping for one read.
+inline thread_local const std::vector<std::string>* tReplacedPaths = nullptr;
+
+template <class Json>
+bool WasReplaced(const Json& j, const JsonPath* path) {
+    if (!j.is_null() || tReplacedPaths == nullptr || tReplacedPaths->empty()) return false;
+    const std::string at = FormatPath(path);
+    for (const std::string& replaced : *tReplacedPaths)
+        if (replaced == at) return true;
+    return false;
+}
+
 template <class Json, class F>
 void ReadKeeping(const Json& j, F& out, const JsonPath* path, std::vector<std::string>& problems) {
     std::string error;
+    if (WasReplaced(j, path)) return;
     if constexpr (JsonReflectable<F>) {
         if (!j.is_object()) {
             problems.push_back(WrongValue(path, "object", DescribeValue(j)));
@@ -302,6 +319,7 @@ void ReadKeeping(const Json& j, F& out, const JsonPath* path, std::vector<std::s
         for (std::size_t i = 0; i < j.size(); ++i) {
             typename F::value_type element{};
             const JsonPath child{path, {}, i, true};
+            if (WasReplaced(j[i], &child)) continue;
             if constexpr (JsonReflectable<typename F::value_type>) {
                 ReadKeeping(j[i], element, &child, problems);
             } else if (!ReadValue(j[i], element, &child, error)) {
@@ -443,16 +461,23 @@ JsonResult FromJson(std::string_view text, T& out) {
 template <JsonReflectable T>
 JsonResult FromJsonKeeping(std::string_view text, T& out, std::vector<std::string>& problems) {
     nlohmann::json value;
-    JsonResult parsed = json_detail::ParseJsonText(text, value);
+    std::vector<std::string> parseProblems, replaced;
+    JsonResult parsed = json_detail::ParseJsonKeeping(text, value, parseProblems, replaced);
     if (!parsed) {
         std::size_t firstBad = std::string_view::npos;
         const std::string repaired = json_detail::RepairUtf8(text, firstBad);
-        if (firstBad == std::string_view::npos || !json_detail::ParseJsonText(repaired, value)) return parsed;
+        if (firstBad == std::string_view::npos) return parsed;
+        parseProblems.clear();
+        replaced.clear();
+        if (!json_detail::ParseJsonKeeping(repaired, value, parseProblems, replaced)) return parsed;
         problems.push_back("invalid UTF-8 at byte " + std::to_string(firstBad) + ", read as U+FFFD");
     }
+    for (std::string& problem : parseProblems) problems.push_back(std::move(problem));
     if (!value.is_object()) return JsonResult::Failure(json_detail::WrongValue(nullptr, "object", json_detail::DescribeValue(value)));
     T fresh{};
+    json_detail::tReplacedPaths = &replaced;
     json_detail::ReadKeeping(value, fresh, nullptr, problems);
+    json_detail::tReplacedPaths = nullptr;
     out = std::move(fresh);
     return JsonResult::Success();
 }
