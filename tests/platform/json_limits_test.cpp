@@ -82,7 +82,7 @@ TEST(JsonLimits, KeepingReadLosesOnlyTheBadValues) {
          {"nesting deeper than 64 levels", "\"list[0]\": expected integer"}},
         {"wrong types", R"({"gold":"x","list":[1,"y",3],"inner":{"level":2.5}})", 0, 1, {1, 3},
          {"\"gold\": expected integer", "\"list[1]\": expected integer", "\"inner.level\": expected integer"}},
-        {"bad UTF-8", "{\"gold\":9,\"note\":\"a\xFF\"}", 9, 1, {}, {"invalid UTF-8 at byte 17"}},
+        {"bad UTF-8", "{\"gold\":9,\"note\":\"a\xFF\"}", 9, 1, {}, {"invalid UTF-8 at byte 19"}},
     };
     for (const KeepingCase& c : cases) {
         SCOPED_TRACE(c.name);
