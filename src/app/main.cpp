@@ -1,4 +1,5 @@
 // gallop: command line, backends and start-up.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -63,6 +64,12 @@ const char* kUsage =
 
 // Stages past the catalogue fold onto its later stages; a larger number is a typing slip.
 constexpr int kMaxStageFlag = 1000000;
+// Game time a screenshot waits for its event before giving up: five minutes, longer than any race.
+constexpr long long kMaxEventWaitFrames = 60LL * 60 * 5;
+
+// Set by SIGTERM and SIGINT: headless and screenshot runs stop at the next frame.
+volatile std::sig_atomic_t gStopRequested = 0;
+void RequestStop(int) { gStopRequested = 1; }
 
 struct Options {
     bool headless = false;
@@ -131,6 +138,10 @@ int Parse(int argc, char** argv, Options& o) {
             o.screenshotAt = at;
         } else if (a == "--at-event") {
             if (!value(v)) return 2;
+            if (*v == '\0') {
+                std::fprintf(stderr, "gallop: --at-event needs an event name, got an empty value\n");
+                return 2;
+            }
             o.screenshotEvent = v;
         } else if (a == "--size") {
             if (!value(v)) return 2;
@@ -173,6 +184,10 @@ int Parse(int argc, char** argv, Options& o) {
             o.inputScript = v;
         } else if (a == "--data-dir") {
             if (!value(v)) return 2;
+            if (*v == '\0') {
+                std::fprintf(stderr, "gallop: --data-dir needs a folder, got an empty value\n");
+                return 2;
+            }
             o.dataDir = v;
         } else if (a == "--assets") {
             if (!value(v)) return 2;
@@ -232,12 +247,15 @@ int main(int argc, char** argv) {
 
     if (options.prefsDump) {
         engine::Log::SetStderrEnabled(true);
-        engine::SqlitePrefs store(saveFolder);
+        // Only reads: a dump never makes, moves or changes a file.
+        engine::SqlitePrefs store(saveFolder, {engine::SqlitePrefs::Access::ReadOnly, {}});
         std::printf("%s\n", engine::PrefsToJson(store, true).c_str());
         return 0;
     }
 
     engine::Log::SetJsonLinesEnabled(options.logJson);
+    std::signal(SIGTERM, RequestStop);
+    std::signal(SIGINT, RequestStop);
 
     engine::EngineConfig config;
     config.seed = options.seed;
@@ -315,13 +333,20 @@ int main(int argc, char** argv) {
         int sink = -1;
         if (!options.screenshotEvent.empty()) {
             sink = engine::Log::AddSink([&](const engine::LogRecord& r) { eventSeen |= r.event == options.screenshotEvent; });
-            plan.until = [&] { return eventSeen; };
+            plan.until = [&] { return eventSeen || gStopRequested != 0; };
+            plan.maxFrames = kMaxEventWaitFrames;
         }
         std::string error;
         bool ok = engine::RunToScreenshot(e, window->renderer(), plan, &error);
         if (sink >= 0) engine::Log::RemoveSink(sink);
         e.RequestQuit();
         e.Frame(engine::Engine::kHeadlessFrameTime);
+        if (ok && !options.screenshotEvent.empty() && !eventSeen) {
+            // Stopped by a signal: the picture is not of the moment that was asked for.
+            std::remove(options.screenshot.c_str());
+            ok = false;
+            error = "stopped before the event " + options.screenshotEvent + " came";
+        }
         if (!ok) {
             std::fprintf(stderr, "gallop: screenshot failed: %s\n", error.c_str());
             return 1;
@@ -333,7 +358,7 @@ int main(int argc, char** argv) {
         return GameMainControl::Instance().LoadError().empty() ? 0 : 1;
     }
     long long frames = options.frames >= 0 ? options.frames : 600;
-    for (long long i = 0; i < frames && !e.hasQuit(); ++i) e.Frame(engine::Engine::kHeadlessFrameTime);
+    for (long long i = 0; i < frames && !e.hasQuit() && gStopRequested == 0; ++i) e.Frame(engine::Engine::kHeadlessFrameTime);
     e.RequestQuit();
     e.Frame(engine::Engine::kHeadlessFrameTime);
     // A refused data asset was logged with its file, field and value; the run cannot have been a game.
