@@ -209,6 +209,19 @@ int Parse(int argc, char** argv, Options& o) {
     return -1;
 }
 
+// Every data file the game reads, checked the way the game reads it, then every stage laid out on its track.
+// --check-assets and start-up both run this, so the game refuses exactly what the check refuses.
+AssetCheck CheckGameData(const std::string& assets, ShippedAssetReport* report, int* stageCount) {
+    engine::ResourceStore store;
+    store.SetAssetRoot(assets);
+    AssetCheck problem = CheckShippedAssets(store, report);
+    std::shared_ptr<StageConfigFile> catalogue;
+    if (!problem) catalogue = LoadDataAsset<StageConfigFile>(store, StageConfigFile::kResourcePath, StageConfigFile::Check, problem);
+    if (!problem) problem = StageLayoutCheck::CheckAllStages(assets, *catalogue);
+    if (!problem && stageCount) *stageCount = catalogue->Count();
+    return problem;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -222,20 +235,14 @@ int main(int argc, char** argv) {
                          options.assetsDir.c_str());
             return 1;
         }
-        engine::ResourceStore store;
-        store.SetAssetRoot(assets);
         ShippedAssetReport report;
-        AssetCheck problem = CheckShippedAssets(store, &report);
-        // The data files are sound; now every stage is laid out on its track from the templates it names.
-        std::shared_ptr<StageConfigFile> catalogue;
-        if (!problem) catalogue = LoadDataAsset<StageConfigFile>(store, StageConfigFile::kResourcePath, StageConfigFile::Check, problem);
-        if (!problem) problem = StageLayoutCheck::CheckAllStages(assets, *catalogue);
-        if (problem) {
+        int stages = 0;
+        if (AssetCheck problem = CheckGameData(assets, &report, &stages)) {
             std::fprintf(stderr, "gallop: asset check failed: %s\n", problem->Text().c_str());
             return 1;
         }
         std::printf("gallop: %zu data files in %s are valid and all %d stages lay out\n", report.files.size(),
-                    assets.c_str(), catalogue->Count());
+                    assets.c_str(), stages);
         return 0;
     }
 
@@ -269,6 +276,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     e.resources().SetAssetRoot(assets);
+    if (AssetCheck problem = CheckGameData(assets, nullptr, nullptr)) {
+        std::fprintf(stderr, "gallop: the game data cannot be used: %s\n", problem->Text().c_str());
+        return 1;
+    }
     // Before anything asks for the SDK: the game state would otherwise get one with the default settings.
     if (std::string error; !engine::InstallLocalPublisherSdk(e, saveFolder, options.sdkFlags, error)) {
         std::fprintf(stderr, "gallop: %s\n", error.c_str());
