@@ -13,13 +13,16 @@ if(GALLOP_SANITIZE)
     message(FATAL_ERROR "GALLOP_SANITIZE needs clang (float-cast-overflow is clang's): configure with "
                         "-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14")
   endif()
+  # -O1 with line tables: reports name file and line, and the build stays well inside CI's time.
   set(GALLOP_SANITIZE_FLAGS
       -fsanitize=address,undefined,float-cast-overflow
       -fno-sanitize-recover=all
-      -fno-omit-frame-pointer)
-  if(GALLOP_FUZZ)
-    list(APPEND GALLOP_SANITIZE_FLAGS -fsanitize=fuzzer-no-link)
-  endif()
+      -fno-omit-frame-pointer
+      -O1 -gline-tables-only)
   add_compile_options(${GALLOP_SANITIZE_FLAGS})
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
+
+# Coverage for libFuzzer only in the layers that read outside text (the other layers are linked, not
+# explored); clang 14 also cannot emit it together with UBSan for some coroutine code in core/.
+set(GALLOP_FUZZ_COVERED_LAYERS platform data)

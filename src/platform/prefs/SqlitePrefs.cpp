@@ -195,9 +195,11 @@ SqlitePrefs::~SqlitePrefs() {
     Close();
 }
 
-int SqlitePrefs::OpenReadOnly(sqlite3** db) const {
+int SqlitePrefs::OpenReadOnly(sqlite3** db, bool asLying) const {
     std::error_code ec;
-    const bool hasLog = std::filesystem::exists(m_file.string() + "-wal", ec);
+    // An empty log (left by a connection that could not go on) holds nothing pending either.
+    const auto logSize = std::filesystem::file_size(m_file.string() + "-wal", ec);
+    const bool hasLog = !asLying && !ec && logSize > 0;
     // Without a write-ahead log nothing is pending, so the file can be read as it lies: no -shm is made and a
     // write-protected folder reads as well as any other.
     int flags = SQLITE_OPEN_READONLY;
@@ -221,17 +223,22 @@ int SqlitePrefs::OpenReadOnly(sqlite3** db) const {
 }
 
 bool SqlitePrefs::ReadOnlyLoad(std::string& reason) {
-    sqlite3* db = nullptr;
-    const int rc = OpenReadOnly(&db);
-    bool ok = rc == SQLITE_OK;
-    if (!ok) reason = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    if (ok) {
-        sqlite3_busy_timeout(db, kBusyTimeoutMs);
-        ok = LoadFrom(db, reason);
+    // When the log cannot be read with it (no room or no right to make its index), the file alone still
+    // holds everything up to the last checkpoint: far better than nothing, and nothing is written.
+    for (bool asLying : {false, true}) {
+        sqlite3* db = nullptr;
+        const int rc = OpenReadOnly(&db, asLying);
+        bool ok = rc == SQLITE_OK;
+        if (!ok) reason = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        if (ok) {
+            sqlite3_busy_timeout(db, kBusyTimeoutMs);
+            ok = LoadFrom(db, reason);
+        }
+        sqlite3_close_v2(db);
+        if (ok) return true;
+        m_values.clear();
     }
-    sqlite3_close_v2(db);
-    if (!ok) m_values.clear();
-    return ok;
+    return false;
 }
 
 bool SqlitePrefs::Open(std::string& reason) {
@@ -285,7 +292,7 @@ bool SqlitePrefs::Inspect(std::string& reason) {
     // A folder or device where the file belongs is in the way, not a store.
     m_notOurs = !std::filesystem::is_regular_file(m_file, ec);
     sqlite3* db = nullptr;
-    const int rc = OpenReadOnly(&db);
+    const int rc = OpenReadOnly(&db, false);
     const auto done = [&](bool ok, std::string why) {
         if (!ok) {
             m_lastCode = db != nullptr ? sqlite3_extended_errcode(db) : rc;

@@ -67,7 +67,8 @@ protected:
 private:
     bool Open(std::string& reason);
     bool Inspect(std::string& reason);
-    int OpenReadOnly(sqlite3** db) const;
+    // Read-only; `asLying` reads the file as it lies on disk, ignoring a write-ahead log.
+    int OpenReadOnly(sqlite3** db, bool asLying) const;
     bool ReadOnlyLoad(std::string& reason);
     bool LoadFrom(sqlite3* db, std::string& reason);
     void Close();
