@@ -139,7 +139,7 @@ std::string LocalSdkSettings::Problem() const {
     if (!Application::IsAllowedUrl(termsOfUseLink)) return "termsOfUseLink must be an http(s) address";
     if (analyticsFile.empty() || analyticsFile.find('/') != std::string::npos ||
         analyticsFile.find('\\') != std::string::npos || analyticsFile == "." || analyticsFile == "..")
-        return "analyticsFile must be a plain file name";
+        return "analyticsFile \"" + analyticsFile.substr(0, 60) + "\" must be a plain file name";
     return {};
 }
 
