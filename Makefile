@@ -49,8 +49,12 @@ sanitize-build: deps
 	  -DGALLOP_BUILD_BENCH=OFF >/dev/null
 	@$(SAN_ENV) cmake --build $(SAN_DIR) -j $(JOBS)
 
+# Mesa loads its drivers with dlopen and unloads them before the leak report, which then cannot name them;
+# loaded up front they stay, and the suppressions can name them.
+MESA_PRELOAD = $(wildcard /usr/lib/*/dri/swrast_dri.so /usr/lib/*/libEGL_mesa.so.0 /usr/lib/*/libGLX_mesa.so.0)
+
 sanitize: sanitize-build
-	@cd $(SAN_DIR) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+	@cd $(SAN_DIR) && LD_PRELOAD="$(MESA_PRELOAD)" $(SAN_ENV) ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 fuzz: sanitize-build
 	@$(SAN_ENV) scripts/run-fuzzers $(SAN_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)
