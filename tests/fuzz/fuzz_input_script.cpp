@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "fuzz/FuzzKit.h"
+#include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static engine::Engine e;  // playing a script reads the engine's clock and screen
     std::string error;
     auto script = engine::ScriptedInput::Parse(std::string(reinterpret_cast<const char*>(data), size), "fuzz.txt", error);
     if (!script) {
