@@ -24,13 +24,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzkit::Require(!look.IsPersistent(), "a read-only look can write");
     }
     fuzzkit::Require(fs::file_size(file, ec) == size, "a read-only look changed the file");
+    bool flushed = false;
     {
         engine::SqlitePrefs store(folder);
         store.Entries();
         store.SetString("fuzz", "kept");
-        if (store.IsPersistent()) fuzzkit::Require(store.Flush(), "a writable store refused a write");
+        if (store.IsPersistent()) {
+            flushed = store.Flush();
+            fuzzkit::Require(flushed, "a writable store refused a write");
+        }
     }
     engine::SqlitePrefs reopened(folder);
-    fuzzkit::Require(reopened.GetString("fuzz") == "kept", "a flushed write was lost");
+    if (flushed) fuzzkit::Require(reopened.GetString("fuzz") == "kept", "a flushed write was lost");
+    // Any bytes at all: the game gets a store it can save to, whether the file was kept or moved aside.
+    fuzzkit::Require(reopened.IsPersistent(), "no usable store after a bad file");
     return 0;
 }

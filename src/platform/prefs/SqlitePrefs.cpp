@@ -107,6 +107,18 @@ bool IsBusy(int code) {
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
+// Failures that say something about the disk, the permissions or another process right now, not about the
+// file: the same file may open fine on the next launch, so it is never moved aside for them.
+bool IsPassing(int code) {
+    switch (code & 0xFF) {
+        case SQLITE_IOERR: case SQLITE_CANTOPEN: case SQLITE_PERM: case SQLITE_READONLY: case SQLITE_FULL:
+        case SQLITE_NOMEM: case SQLITE_BUSY: case SQLITE_LOCKED: case SQLITE_AUTH: case SQLITE_INTERRUPT:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // The prefs table must be exactly ours; anything else means another program or a damaged file.
 bool CheckLayout(sqlite3* db, bool allowMissing, std::string& reason) {
     struct Column {
@@ -296,8 +308,7 @@ bool SqlitePrefs::Inspect(std::string& reason) {
     const auto done = [&](bool ok, std::string why) {
         if (!ok) {
             m_lastCode = db != nullptr ? sqlite3_extended_errcode(db) : rc;
-            const int primary = m_lastCode & 0xFF;
-            m_notOurs = m_notOurs || primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+            m_notOurs = m_notOurs || !IsPassing(m_lastCode);
             reason = std::move(why);
         }
         sqlite3_close_v2(db);
