@@ -5,7 +5,17 @@ JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 CTEST_ARGS  ?=
 
-.PHONY: all deps configure build play test bench check-assets clean
+# The checking build: clang with AddressSanitizer, UndefinedBehaviorSanitizer and leak detection, plus the
+# libFuzzer targets. `make sanitize` builds it and runs every test in it; `make fuzz` runs each fuzz target
+# for FUZZ_SECONDS, FUZZ_JOBS at a time.
+SAN_DIR      ?= build-san
+FUZZ_SECONDS ?= 30
+FUZZ_JOBS    ?= 2
+SAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+          UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+          LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
+
+.PHONY: all deps configure build play test bench check-assets clean sanitize-build sanitize fuzz
 
 all: build
 
@@ -34,5 +44,20 @@ bench: build
 check-assets: build
 	@$(BUILD_DIR)/src/app/gallop --check-assets
 
+sanitize-build: deps
+	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(SAN_DIR) -DCMAKE_BUILD_TYPE=Release -DGALLOP_FUZZ=ON \
+	  -DGALLOP_BUILD_BENCH=OFF >/dev/null
+	@$(SAN_ENV) cmake --build $(SAN_DIR) -j $(JOBS)
+
+# Mesa loads its drivers with dlopen and unloads them before the leak report, which then cannot name them;
+# loaded up front they stay, and the suppressions can name them.
+MESA_PRELOAD = $(wildcard /usr/lib/*/dri/swrast_dri.so /usr/lib/*/libEGL_mesa.so.0 /usr/lib/*/libGLX_mesa.so.0)
+
+sanitize: sanitize-build
+	@cd $(SAN_DIR) && LD_PRELOAD="$(MESA_PRELOAD)" $(SAN_ENV) ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+fuzz: sanitize-build
+	@$(SAN_ENV) scripts/run-fuzzers $(SAN_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
 clean:
-	@rm -rf $(BUILD_DIR)
+	@rm -rf $(BUILD_DIR) $(SAN_DIR)

@@ -1,6 +1,7 @@
 // gallop: command line, backends and start-up.
 #include <chrono>
 #include <cstdint>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -73,6 +74,12 @@ const char* kUsage =
 
 // Stages past the catalogue fold onto its later stages; a larger number is a typing slip.
 constexpr int kMaxStageFlag = 1000000;
+// Game time a screenshot waits for its event before giving up: five minutes, longer than any race.
+constexpr long long kMaxEventWaitFrames = 60LL * 60 * 5;
+
+// Set by SIGTERM and SIGINT: headless and screenshot runs stop at the next frame.
+volatile std::sig_atomic_t gStopRequested = 0;
+void RequestStop(int) { gStopRequested = 1; }
 
 struct Options {
     bool headless = false;
@@ -101,7 +108,8 @@ struct Options {
     std::string uiDump;
 };
 
-// Longest headless run that waits for a moment: an hour of game time.
+// Longest --until frames:N, an hour of game time; waiting for a moment gives up as a screenshot does, and a
+// run of --races N allows that much for every race.
 constexpr long long kMaxWaitFrames = 60LL * 60 * 60;
 
 bool ParseUntil(const char* text, Options& o) {
@@ -177,6 +185,10 @@ int Parse(int argc, char** argv, Options& o) {
             o.screenshotAt = at;
         } else if (a == "--at-event") {
             if (!value(v)) return 2;
+            if (*v == '\0') {
+                std::fprintf(stderr, "gallop: --at-event needs an event name, got an empty value\n");
+                return 2;
+            }
             o.screenshotEvent = v;
         } else if (a == "--size") {
             if (!value(v)) return 2;
@@ -252,6 +264,10 @@ int Parse(int argc, char** argv, Options& o) {
             o.inputScript = v;
         } else if (a == "--data-dir") {
             if (!value(v)) return 2;
+            if (*v == '\0') {
+                std::fprintf(stderr, "gallop: --data-dir needs a folder, got an empty value\n");
+                return 2;
+            }
             o.dataDir = v;
         } else if (a == "--assets") {
             if (!value(v)) return 2;
@@ -317,9 +333,12 @@ int RunHeadless(engine::Engine& e, const Options& options, GameAutopilot* autopi
     if (autopilot && options.races > 0) {
         done = [autopilot, races = options.races] { return autopilot->racesDone() >= races; };
     }
-    if (done) maxFrames = options.frames >= 0 ? options.frames : kMaxWaitFrames;
+    if (done) {
+        const long long races = autopilot && options.races > 0 ? options.races : 1;
+        maxFrames = options.frames >= 0 ? options.frames : races * kMaxEventWaitFrames;
+    }
     bool reached = !done;
-    for (long long i = 0; i < maxFrames && !e.hasQuit(); ++i) {
+    for (long long i = 0; i < maxFrames && !e.hasQuit() && gStopRequested == 0; ++i) {
         e.Frame(engine::Engine::kHeadlessFrameTime);
         if (done && done()) {
             reached = true;
@@ -347,13 +366,20 @@ int Run(engine::Engine& e, engine::GameWindow* window, const Options& options, G
         int sink = -1;
         if (!options.screenshotEvent.empty()) {
             sink = engine::Log::AddSink([&](const engine::LogRecord& r) { eventSeen |= r.event == options.screenshotEvent; });
-            plan.until = [&] { return eventSeen; };
+            plan.until = [&] { return eventSeen || gStopRequested != 0; };
+            plan.maxFrames = kMaxEventWaitFrames;
         }
         std::string error;
         bool ok = engine::RunToScreenshot(e, window->renderer(), plan, &error);
         if (sink >= 0) engine::Log::RemoveSink(sink);
         e.RequestQuit();
         e.Frame(engine::Engine::kHeadlessFrameTime);
+        if (ok && !options.screenshotEvent.empty() && !eventSeen) {
+            // Stopped by a signal: the picture is not of the moment that was asked for.
+            std::remove(options.screenshot.c_str());
+            ok = false;
+            error = "stopped before the event " + options.screenshotEvent + " came";
+        }
         if (!ok) {
             std::fprintf(stderr, "gallop: screenshot failed: %s\n", error.c_str());
             return 1;
@@ -365,6 +391,19 @@ int Run(engine::Engine& e, engine::GameWindow* window, const Options& options, G
         return GameMainControl::Instance().LoadError().empty() ? 0 : 1;
     }
     return RunHeadless(e, options, autopilot);
+}
+
+// Every data file the game reads, checked the way the game reads it, then every stage laid out on its track.
+// --check-assets and start-up both run this, so the game refuses exactly what the check refuses.
+AssetCheck CheckGameData(const std::string& assets, ShippedAssetReport* report, int* stageCount) {
+    engine::ResourceStore store;
+    store.SetAssetRoot(assets);
+    AssetCheck problem = CheckShippedAssets(store, report);
+    std::shared_ptr<StageConfigFile> catalogue;
+    if (!problem) catalogue = LoadDataAsset<StageConfigFile>(store, StageConfigFile::kResourcePath, StageConfigFile::Check, problem);
+    if (!problem) problem = StageLayoutCheck::CheckAllStages(assets, *catalogue);
+    if (!problem && stageCount) *stageCount = catalogue->Count();
+    return problem;
 }
 
 }  // namespace
@@ -380,20 +419,14 @@ int main(int argc, char** argv) {
                          options.assetsDir.c_str());
             return 1;
         }
-        engine::ResourceStore store;
-        store.SetAssetRoot(assets);
         ShippedAssetReport report;
-        AssetCheck problem = CheckShippedAssets(store, &report);
-        // The data files are sound; now every stage is laid out on its track from the templates it names.
-        std::shared_ptr<StageConfigFile> catalogue;
-        if (!problem) catalogue = LoadDataAsset<StageConfigFile>(store, StageConfigFile::kResourcePath, StageConfigFile::Check, problem);
-        if (!problem) problem = StageLayoutCheck::CheckAllStages(assets, *catalogue);
-        if (problem) {
+        int stages = 0;
+        if (AssetCheck problem = CheckGameData(assets, &report, &stages)) {
             std::fprintf(stderr, "gallop: asset check failed: %s\n", problem->Text().c_str());
             return 1;
         }
         std::printf("gallop: %zu data files in %s are valid and all %d stages lay out\n", report.files.size(),
-                    assets.c_str(), catalogue->Count());
+                    assets.c_str(), stages);
         return 0;
     }
 
@@ -405,12 +438,15 @@ int main(int argc, char** argv) {
 
     if (options.prefsDump) {
         engine::Log::SetStderrEnabled(true);
-        engine::SqlitePrefs store(saveFolder);
+        // Only reads: a dump never makes, moves or changes a file.
+        engine::SqlitePrefs store(saveFolder, {engine::SqlitePrefs::Access::ReadOnly, {}});
         std::printf("%s\n", engine::PrefsToJson(store, true).c_str());
         return 0;
     }
 
     engine::Log::SetJsonLinesEnabled(options.logJson);
+    std::signal(SIGTERM, RequestStop);
+    std::signal(SIGINT, RequestStop);
 
     engine::EngineConfig config;
     config.seed = options.seed;
@@ -424,6 +460,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     e.resources().SetAssetRoot(assets);
+    if (AssetCheck problem = CheckGameData(assets, nullptr, nullptr)) {
+        std::fprintf(stderr, "gallop: the game data cannot be used: %s\n", problem->Text().c_str());
+        return 1;
+    }
     // Before anything asks for the SDK: the game state would otherwise get one with the default settings.
     if (std::string error; !engine::InstallLocalPublisherSdk(e, saveFolder, options.sdkFlags, error)) {
         std::fprintf(stderr, "gallop: %s\n", error.c_str());

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "data/DataAsset.h"
 #include "data/GLDCfgMgr.h"
+#include "data/UserProfileData.h"
 #include "platform/app/Log.h"
 #include "platform/app/Random.h"
 #include "platform/engine/Engine.h"
@@ -44,6 +46,16 @@ int32_t PriceOf(const GameGLDRemoteData_Item& row, UserProfileType type) {
 }
 
 bool Finite(float v) { return std::isfinite(v); }
+bool Within(float v, float lo, float hi) { return v >= lo && v <= hi; }  // false for NaN
+
+// Bounds that keep every product of the tuning finite and every payout inside a wallet.
+constexpr float kMaxGainRate = 10.0f;         // per level
+constexpr float kMaxCostRate = 100.0f;
+constexpr float kMaxSpeed = 1000.0f;          // track length units per second
+constexpr float kMaxSpeedStep = 100.0f;
+constexpr float kMaxBrakeMultiplier = 1000.0f;
+constexpr float kMaxDistance = 10000.0f;      // track length units
+constexpr int32_t kMaxRivalPercent = 1000;    // of speedBase
 
 AssetCheck Problem(const std::string& file, std::string field, double value, std::string message) {
     return AssetProblem{file, std::move(field), FormatNumber(value), std::move(message)};
@@ -65,8 +77,12 @@ AssetCheck GameConfigData::Check(const GameConfigData& c, const std::string& fil
         const ProfileConfigValue& p = *c.GetProfileConfigVale(type);
         const std::string name = KindField(type);
         if (p.maxLevel < 1) return Problem(file, name + ".maxLevel", p.maxLevel, "must be at least 1 (the speed model divides by it)");
-        if (!Finite(p.gainRate)) return Problem(file, name + ".gainRate", p.gainRate, "must be a finite number");
-        if (!Finite(p.costRate)) return Problem(file, name + ".costRate", p.costRate, "must be a finite number");
+        if (p.maxLevel > kMaxUpgradeLevel)
+            return Problem(file, name + ".maxLevel", p.maxLevel, "must be at most " + std::to_string(kMaxUpgradeLevel));
+        if (!Within(p.gainRate, -kMaxGainRate, kMaxGainRate))
+            return Problem(file, name + ".gainRate", p.gainRate, "must lie in [-" + FormatNumber(kMaxGainRate) + ", " + FormatNumber(kMaxGainRate) + "]");
+        if (!Within(p.costRate, -kMaxCostRate, kMaxCostRate))
+            return Problem(file, name + ".costRate", p.costRate, "must lie in [-" + FormatNumber(kMaxCostRate) + ", " + FormatNumber(kMaxCostRate) + "]");
     }
     const AvatarMoveValue& m = c.playerMoveValue;
     if (!Finite(m.speedBase) || m.speedBase <= 0.0f)
@@ -81,6 +97,14 @@ AssetCheck GameConfigData::Check(const GameConfigData& c, const std::string& fil
         return Problem(file, "playerMoveValue.breakMulRange.y", m.breakMulRange.y, "must be 0 or more");
     if (!Finite(m.breakDistance) || m.breakDistance <= 0.0f)
         return Problem(file, "playerMoveValue.breakDistance", m.breakDistance, "must be above 0 (braking divides by it)");
+    for (auto [field, v, top] : {std::tuple<const char*, float, float>{"speedBase", m.speedBase, kMaxSpeed},
+                                 {"speedStepRange.x", m.speedStepRange.x, kMaxSpeedStep},
+                                 {"speedStepRange.y", m.speedStepRange.y, kMaxSpeedStep},
+                                 {"breakMulRange.x", m.breakMulRange.x, kMaxBrakeMultiplier},
+                                 {"breakMulRange.y", m.breakMulRange.y, kMaxBrakeMultiplier},
+                                 {"breakDistance", m.breakDistance, kMaxDistance}}) {
+        if (v > top) return Problem(file, std::string("playerMoveValue.") + field, v, "must be at most " + FormatNumber(top));
+    }
     const int32_t lastBrake = std::max(c.profileBreak.maxLevel, kHighestRivalBrakeLevel);
     for (int32_t level = 2; level <= lastBrake; ++level) {
         const float d = c.GetBreakDistance(level);
@@ -104,8 +128,8 @@ AssetCheck GameConfigData::Check(const GameConfigData& c, const std::string& fil
                            "gives a negative reward factor at income level " + std::to_string(level));
         }
     }
-    if (!Finite(c.ObstacleOffset) || c.ObstacleOffset < 0.0f)
-        return Problem(file, "ObstacleOffset", c.ObstacleOffset, "must be 0 or more");
+    if (!Within(c.ObstacleOffset, 0.0f, kMaxDistance))
+        return Problem(file, "ObstacleOffset", c.ObstacleOffset, "must lie in [0, " + FormatNumber(kMaxDistance) + "]");
     return std::nullopt;
 }
 
@@ -186,9 +210,19 @@ AssetCheck CheckRemoteTable(const GameGLDRemoteData& table, const GameConfigData
         const std::string at = "datas[" + std::to_string(i) + "].";
         if (row.RivalSpeedMax <= 0)
             return Problem(file, at + "RivalSpeedMax", row.RivalSpeedMax, "must be above 0 (a rival's top speed)");
-        if (row.Cash1st < 0) return Problem(file, at + "Cash1st", row.Cash1st, "must be 0 or more");
-        if (row.Cash2nd < 0) return Problem(file, at + "Cash2nd", row.Cash2nd, "must be 0 or more");
-        if (row.CashRest < 0) return Problem(file, at + "CashRest", row.CashRest, "must be 0 or more");
+        if (row.RivalSpeedMax > kMaxRivalPercent)
+            return Problem(file, at + "RivalSpeedMax", row.RivalSpeedMax, "must be at most " + std::to_string(kMaxRivalPercent));
+        // The largest payout, at the highest income level, must still fit in a wallet.
+        const float topRate = config.GetRewardRate(UserProfileType::Income, config.profileGold.maxLevel);
+        for (auto [field, cash] : {std::pair<const char*, int32_t>{"Cash1st", row.Cash1st}, {"Cash2nd", row.Cash2nd}, {"CashRest", row.CashRest}}) {
+            if (cash < 0) return Problem(file, at + field, cash, "must be 0 or more");
+            if (static_cast<double>(cash) * std::max(1.0f, topRate) > kMaxGold)
+                return Problem(file, at + field, cash, "pays more than a wallet holds (" + std::to_string(kMaxGold) + ") at the highest income level");
+        }
+        for (auto [field, price] : {std::pair<const char*, int32_t>{"Cash", row.Cash}, {"Speed", row.Speed}, {"Brake", row.Brake}}) {
+            if (price < 0 || price > kMaxGold)
+                return Problem(file, at + field, price, "must lie in 0.." + std::to_string(kMaxGold));
+        }
     }
     for (UserProfileType type : {UserProfileType::Accel, UserProfileType::Break, UserProfileType::Income}) {
         const ProfileConfigValue& p = *config.GetProfileConfigVale(type);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/EngineLocal.h"
+#include "data/SavedRecord.h"
 #include "platform/app/Log.h"
 #include "platform/json/JsonRecord.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -20,15 +21,23 @@ PlayerPlayedHistory& PlayerPlayedHistory::Instance() {
     if (!holder) engine::Engine::Current();  // stops with a clear message when no engine runs
     if (!holder->history) {
         holder->history = std::make_unique<PlayerPlayedHistory>();
-        if (engine::PlayerPrefs::HasKey(kSaveKey)) {
-            PlayerPlayedHistory read;
-            engine::JsonResult result = engine::FromJson(engine::PlayerPrefs::GetString(kSaveKey), read);
-            if (result) {
-                holder->history->histories = std::move(read.histories);
-            } else {
-                engine::Log::Error("PlayerPlayedHistory Load  " + result.error);
+        PlayerPlayedHistory read;
+        LoadSavedRecord(kSaveKey, read, [](PlayerPlayedHistory& h, std::vector<std::string>& problems) {
+            // A stored place is always 1 or more (only wins are recorded); an entry without one shows nothing
+            // true, so it goes, and is kept in the backup text.
+            std::vector<StageItemHistory> kept;
+            for (size_t i = 0; i < h.histories.size(); ++i) {
+                const StageItemHistory& e = h.histories[i];
+                if (e.winIndex >= 1 && e.winIndex <= kMaxWinIndex && !e.id.empty()) {
+                    kept.push_back(e);
+                } else {
+                    problems.push_back("\"histories[" + std::to_string(i) + "]\": the entry of stage \"" + e.id +
+                                       "\" with place " + std::to_string(e.winIndex) + " is left out");
+                }
             }
-        }
+            h.histories = std::move(kept);
+        });
+        holder->history->histories = std::move(read.histories);
         holder->history->RebuildLookup();
     }
     return *holder->history;

@@ -26,6 +26,8 @@ public:
 class PlayerPlayedHistory {
 public:
     static constexpr const char* kSaveKey = "PlayerPlayedHistory";
+    // Places beyond any race's field of racers.
+    static constexpr int32_t kMaxWinIndex = 1000;
 
     std::vector<StageItemHistory> histories;
 
@@ -34,8 +36,9 @@ public:
         v("histories", histories);
     }
 
-    // The history of the running game, loaded on first access (an unreadable text gives an empty history,
-    // with "PlayerPlayedHistory Load  " and the reason logged; the text stays until the next Save).
+    // The history of the running game, loaded on first access. Readable entries are kept; an unreadable
+    // field, or an entry without an id or a place in 1..kMaxWinIndex, is logged as "PlayerPlayedHistory Load  "
+    // with its key path, and the stored text is kept under "PlayerPlayedHistory.unreadable".
     static PlayerPlayedHistory& Instance();
 
     // The entry of a stage id, or null. The pointer stays valid until the next Save that adds an entry.

@@ -13,6 +13,8 @@
 #include "data/GameConfigData.h"
 #include "data/GameGLDTables.h"
 #include "data/StageConfigFile.h"
+#include "platform/sdk/LocalPublisherSdk.h"
+#include "platform/spline/SplineLoader.h"
 
 namespace {
 
@@ -25,6 +27,10 @@ constexpr float kTutorialFinishAreaScale = 1.5f;
 // The finish area's nearest centre lies this far past the brake line plus its half-length.
 constexpr float kFinishAreaLead = 5.0f;
 
+// A slot multiplies a payout that must still fit a wallet; a slot longer than this is no longer a slot.
+constexpr float kMaxSlotRate = 1000.0f;
+constexpr float kMaxSlotScale = 100.0f;
+
 std::string LayoutPath(int n) { return "StagePoint/StageParkConfigData_" + std::to_string(n); }
 
 AssetCheck CheckColors(const StageParkColorConfig& c, const std::string& file) {
@@ -33,8 +39,9 @@ AssetCheck CheckColors(const StageParkColorConfig& c, const std::string& file) {
         const StageParkColorItem& e = c.colors[i];
         const std::string at = "colors[" + std::to_string(i) + "].";
         if (e.index < 1) return AssetProblem{file, at + "index", std::to_string(e.index), "colour indices start at 1"};
-        if (!std::isfinite(e.scale) || e.scale <= 0.0f)
-            return AssetProblem{file, at + "scale", FormatNumber(e.scale), "must be above 0 (the slot's length is scale x 2.728581)"};
+        if (!std::isfinite(e.scale) || e.scale <= 0.0f || e.scale > kMaxSlotScale)
+            return AssetProblem{file, at + "scale", FormatNumber(e.scale),
+                                "must be above 0 and at most " + FormatNumber(kMaxSlotScale) + " (the slot's length is scale x 2.728581)"};
         for (auto [name, v] : {std::pair<const char*, float>{"r", e.color.r}, {"g", e.color.g}, {"b", e.color.b}, {"a", e.color.a}}) {
             if (!std::isfinite(v) || v < 0.0f || v > 1.0f)
                 return AssetProblem{file, at + "color." + name, FormatNumber(v), "must lie in [0, 1]"};
@@ -47,8 +54,9 @@ AssetCheck CheckLayout(const StageParkConfigData& layout, const std::string& fil
     if (layout.items.empty()) return AssetProblem{file, "items", "[]", "a park area needs at least one slot"};
     for (size_t i = 0; i < layout.items.size(); ++i) {
         const float rate = layout.items[i].rate;
-        if (!std::isfinite(rate) || rate <= 0.0f)
-            return AssetProblem{file, "items[" + std::to_string(i) + "].rate", FormatNumber(rate), "must be above 0"};
+        if (!std::isfinite(rate) || rate <= 0.0f || rate > kMaxSlotRate)
+            return AssetProblem{file, "items[" + std::to_string(i) + "].rate", FormatNumber(rate),
+                                "must be above 0 and at most " + FormatNumber(kMaxSlotRate)};
     }
     return std::nullopt;
 }
@@ -86,10 +94,21 @@ AssetCheck CheckShippedAssets(engine::ResourceStore& store, ShippedAssetReport* 
             splines.push_back(spline);
             note(spline);
         }
-        if (!store.TryLoadText(spline)) {
+        const std::optional<std::string> text = store.TryLoadText(spline);
+        if (!text) {
             return AssetProblem{StageConfigFile::kResourcePath, "levels[" + std::to_string(i) + "].spline", "\"" + spline + "\"",
                                 "no track spline " + spline + ".json under " + store.assetRoot()};
         }
+        std::vector<engine::SplineControlPoint> points;
+        if (std::string error; !engine::LoadSplineJson(*text, points, error)) return AssetProblem{spline, "", "", error};
+    }
+
+    // The ads SDK settings, read exactly as the game reads them at start-up.
+    note(engine::LocalPublisherSdk::kSettingsPath);
+    {
+        engine::LocalSdkSettings settings;
+        if (std::string error; !engine::ReadLocalSdkSettings(store, settings, error))
+            return AssetProblem{engine::LocalPublisherSdk::kSettingsPath, "", "", error};
     }
 
     note(kColorPath);

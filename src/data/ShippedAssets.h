@@ -14,7 +14,7 @@ struct ShippedAssetReport {
 };
 
 // Stops at the first problem. Of the resources the catalogue names, the track splines are data files and
-// must exist; environments, stage points and obstacle groups are templates built in code, and only their
+// must exist and load; so must the ads SDK settings; environments, stage points and obstacle groups are templates built in code, and only their
 // paths are checked here.
 AssetCheck CheckShippedAssets(engine::ResourceStore& store, ShippedAssetReport* report = nullptr);
 

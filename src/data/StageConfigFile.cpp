@@ -92,10 +92,21 @@ AssetCheck StageConfigFile::Check(const StageConfigFile& c, const std::string& f
         }
         if (!std::isfinite(s.startTF) || s.startTF < 0.0f || s.startTF >= 1.0f)
             return AssetProblem{file, at + "startTF", FormatNumber(s.startTF), "must lie in [0, 1)"};
-        if (!std::isfinite(s.finishTF) || s.finishTF <= s.startTF)
-            return AssetProblem{file, at + "finishTF", FormatNumber(s.finishTF), "must lie beyond startTF " + FormatNumber(s.startTF)};
-        if (!std::isfinite(s.finishAreaScale))
-            return AssetProblem{file, at + "finishAreaScale", FormatNumber(s.finishAreaScale), "must be a finite number"};
+        // A finish may lie past TF 1 on the loop, but less than one lap after the start.
+        if (!std::isfinite(s.finishTF) || s.finishTF <= s.startTF || s.finishTF >= s.startTF + 1.0f)
+            return AssetProblem{file, at + "finishTF", FormatNumber(s.finishTF),
+                                "must lie beyond startTF " + FormatNumber(s.startTF) + " and less than one lap after it"};
+        // Stage-scale numbers: a few hundred track units at most in any shipped stage.
+        constexpr float kMaxOffset = 1000.0f;
+        constexpr float kMaxScale = 100.0f;
+        for (auto [field, v] : {std::pair<const char*, float>{"offsetBrake", s.offsetBrake}, {"offsetAreaStart", s.offsetAreaStart},
+                                {"offsetAreaEnd", s.offsetAreaEnd}}) {
+            if (!(std::fabs(v) <= kMaxOffset))
+                return AssetProblem{file, at + field, FormatNumber(v), "must lie in [-" + FormatNumber(kMaxOffset) + ", " + FormatNumber(kMaxOffset) + "]"};
+        }
+        if (!(std::fabs(s.finishAreaScale) <= kMaxScale))
+            return AssetProblem{file, at + "finishAreaScale", FormatNumber(s.finishAreaScale),
+                                "must be a finite number of at most " + FormatNumber(kMaxScale)};
     }
     if (typesSeen.size() < 2) {
         return AssetProblem{file, "levels", std::to_string(c.levels.size()) + " stages",

@@ -19,8 +19,9 @@ public:
         v("stageIndex", stageIndex);
     }
 
-    // The stored cursor, or zeros when the key is absent or unreadable (then "StageMapSaveData Load  " and
-    // the reason are logged; the bad text stays until the next Save).
+    // The stored cursor, or zeros when the key is absent. Readable fields are kept and each one that is not
+    // (or lies outside 0..kMaxStageIndex) is logged as "StageMapSaveData Load  " with its key path; the
+    // stored text is kept under "StageMapSaveData.unreadable" (see SavedRecord.h).
     static StageMapSaveData Load();
     // Writes the JSON text under "StageMapSaveData" without flushing the store.
     void Save() const;

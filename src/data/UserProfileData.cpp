@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <limits>
 
+#include "data/GameConfigData.h"
+#include "data/SavedRecord.h"
 #include "platform/app/Log.h"
 #include "platform/json/JsonRecord.h"
 #include "platform/prefs/PlayerPrefs.h"
 
 void UserGoldData::AddGold(int32_t amount) {
     const int64_t sum = static_cast<int64_t>(gold) + amount;
-    gold = static_cast<int32_t>(std::clamp<int64_t>(sum, 0, std::numeric_limits<int32_t>::max()));
+    gold = static_cast<int32_t>(std::clamp<int64_t>(sum, 0, kMaxGold));
     if (OnGoldChanged.HasSubscribers()) OnGoldChanged.Raise();
 }
 
@@ -25,20 +27,33 @@ std::string UserProfileData::Problem(const UserProfileData& p) {
     return {};
 }
 
-std::shared_ptr<UserProfileData> UserProfileData::Load() {
+void UserProfileData::Settle(const GameConfigData* config, std::vector<std::string>& problems) {
+    const auto top = [&](UserProfileType kind) {
+        const ProfileConfigValue* value = config ? config->GetProfileConfigVale(kind) : nullptr;
+        return value ? std::clamp(value->maxLevel, 1, kMaxUpgradeLevel) : kMaxUpgradeLevel;
+    };
+    ClampSavedField("speedLevel", speedLevel, 1, top(UserProfileType::Accel), problems);
+    ClampSavedField("breakLevel", breakLevel, 1, top(UserProfileType::Break), problems);
+    ClampSavedField("goldLevel", goldLevel, 1, top(UserProfileType::Income), problems);
+    ClampSavedField("currentLevel", currentLevel, 1, kMaxStageIndex, problems);
+    ClampSavedField("maxLevel", maxLevel, 1, kMaxStageIndex, problems);
+    ClampSavedField("goldData.gold", goldData.gold, 0, kMaxGold, problems);
+}
+
+namespace {
+
+std::shared_ptr<UserProfileData> LoadProfile(const GameConfigData* config) {
     auto profile = std::make_shared<UserProfileData>();
-    if (!engine::PlayerPrefs::HasKey(kSaveKey)) return profile;
-    const std::string text = engine::PlayerPrefs::GetString(kSaveKey);
-    UserProfileData read;
-    engine::JsonResult result = engine::FromJson(text, read);
-    std::string problem = result ? Problem(read) : result.error;
-    if (!problem.empty()) {
-        engine::Log::Error("UserProfileData Load  " + problem);
-        return profile;
-    }
-    *profile = std::move(read);
+    LoadSavedRecord(UserProfileData::kSaveKey, *profile,
+                    [&](UserProfileData& read, std::vector<std::string>& problems) { read.Settle(config, problems); });
     return profile;
 }
+
+}  // namespace
+
+std::shared_ptr<UserProfileData> UserProfileData::Load() { return LoadProfile(nullptr); }
+
+std::shared_ptr<UserProfileData> UserProfileData::Load(const GameConfigData& config) { return LoadProfile(&config); }
 
 void UserProfileData::Save() {
     engine::PlayerPrefs::SetString(kSaveKey, engine::ToJson(*this));

@@ -34,8 +34,6 @@ void GameMainControl::Init() {
     engine::Time::SetTargetFrameRate(60);
     engine::Input::SetMultiTouchEnabled(false);
 
-    m_ProfileData = UserProfileData::Load();
-
     m_StageConfig = StageConfigFile::Load();
     if (!m_StageConfig) Refused("the stage catalogue config/LevelConfigFile was refused");
 
@@ -49,6 +47,8 @@ void GameMainControl::Init() {
             Refused("the remote table GLD/GoogleConfigs/GameGLDRemoteData was refused");
         }
     }
+    // The profile is read once the tuning is known, so its upgrade levels are held to each upgrade's top level.
+    m_ProfileData = m_ConfigData ? UserProfileData::Load(*m_ConfigData) : UserProfileData::Load();
 
     m_StageMapData = std::make_shared< ::StageMapData>();
     m_StageMapData->Init(m_StageConfig, m_ProfileData);

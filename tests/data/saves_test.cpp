@@ -90,7 +90,8 @@ TEST_F(SavesTest, GoldIsFlooredAtZeroAndEveryChangeRaisesTheEventOnce) {
         {"spend more than the wallet", 300, -500, 0},
         {"earn", 300, 120, 420},
         {"spend exactly", 300, -300, 0},
-        {"saturates instead of wrapping", std::numeric_limits<int32_t>::max() - 5, 100, std::numeric_limits<int32_t>::max()},
+        {"saturates at the wallet's bound instead of wrapping", kMaxGold - 5, 100, kMaxGold},
+        {"a wallet above the bound comes back to it", std::numeric_limits<int32_t>::max() - 5, 100, kMaxGold},
         {"a zero change still reports", 10, 0, 10},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #include "platform/input/Input.h"
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -128,6 +129,9 @@ std::unique_ptr<ScriptedInput> ScriptedInput::Parse(const std::string& text, con
         } catch (...) {
             return fail("time '" + timeText + "' is not a number");
         }
+        if (!std::isfinite(a.time) || a.time > kMaxScriptSeconds) {
+            return fail("time '" + timeText + "' is not a time from 0 to " + std::to_string(static_cast<int>(kMaxScriptSeconds)) + " seconds");
+        }
         if (a.time < 0.0) return fail("time '" + timeText + "' is negative");
         if (a.time < lastTime) return fail("time '" + timeText + "' is earlier than the line before");
         lastTime = a.time;
@@ -140,6 +144,9 @@ std::unique_ptr<ScriptedInput> ScriptedInput::Parse(const std::string& text, con
             float x = 0, y = 0;
             std::string rest;
             if (!(args >> x >> y) || (args >> rest)) return fail("'" + a.verb + "' needs two numbers: <x> <y>, got '" + a.args + "'");
+            if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > kMaxScriptCoordinate || std::fabs(y) > kMaxScriptCoordinate) {
+                return fail("'" + a.verb + "' needs screen pixels within " + std::to_string(static_cast<int>(kMaxScriptCoordinate)) + ", got '" + a.args + "'");
+            }
             a.position = {x, y};
         } else if (a.verb == "up" || a.verb == "back") {
             if (!a.args.empty()) return fail("'" + a.verb + "' takes no arguments, got '" + a.args + "'");

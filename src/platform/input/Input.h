@@ -94,6 +94,11 @@ public:
     // Turns a custom verb's argument text into events, or returns false with a message.
     using VerbHandler = std::function<bool(const std::string& args, std::vector<InputEvent>& out, std::string& error)>;
 
+    // Latest time a script may name, in seconds (ten hours), and the largest pointer coordinate, in pixels:
+    // beyond them a line is a typing slip, and NaN or infinity would stall every later line.
+    static constexpr double kMaxScriptSeconds = 36000.0;
+    static constexpr float kMaxScriptCoordinate = 100000.0f;
+
     // Parses the script; on a bad line returns null and sets `error` ("script.txt:3: ...").
     static std::unique_ptr<ScriptedInput> Parse(const std::string& text, const std::string& sourceName, std::string& error);
     static std::unique_ptr<ScriptedInput> LoadFile(const std::string& path, std::string& error);

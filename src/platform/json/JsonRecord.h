@@ -19,6 +19,11 @@
 // - on any error the target is left exactly as it was, and the error names the key path and the value,
 //   e.g. `"records[2].gold": expected integer, got 3.5`.
 //
+// Parsing refuses, with the same kind of message, text that is not JSON, invalid UTF-8, a number beyond a
+// double's range (`"speedLevel": expected number in double range, got 1e999`) and nesting deeper than
+// kMaxJsonDepth; no part of reading recurses in proportion to the input, and no error echoes more than a
+// short opening of the value.
+//
 // Writing: compact by default, keys in field order (map entries in key order), floats as the shortest
 // decimal that reads back to the same float. NaN and infinity have no JSON form and are written as null.
 #pragma once
@@ -47,6 +52,15 @@ struct JsonResult {
     static JsonResult Success() { return {}; }
     static JsonResult Failure(std::string error) { return {false, std::move(error)}; }
 };
+
+// Deepest nesting of arrays and objects any of our files needs, with a wide margin.
+inline constexpr int kMaxJsonDepth = 64;
+
+// Parses a whole document; every failure (syntax, overflow, depth, encoding) is an error, never an exception.
+JsonResult ParseJson(std::string_view text, nlohmann::json& out);
+
+// A short, bounded opening of a value's compact text for error messages.
+std::string DescribeJsonValue(const nlohmann::json& value);
 
 // The double whose shortest decimal form is the shortest decimal that still reads back (as a double,
 // then narrowed) to `value`: 0.1f becomes 0.1 rather than 0.10000000149011612.
@@ -98,6 +112,10 @@ std::string DescribeValue(const nlohmann::json& value);
 std::string DescribeValue(const nlohmann::ordered_json& value);
 std::string WrongValue(const JsonPath* path, std::string_view expected, const std::string& got);
 JsonResult ParseJsonText(std::string_view text, nlohmann::json& out);
+// Parses for a reader that keeps what it can: a number beyond a double's range or a value nested too deep
+// becomes null, with its error in `problems` and its key path in `replaced`. Fails only on broken syntax.
+JsonResult ParseJsonKeeping(std::string_view text, nlohmann::json& out, std::vector<std::string>& problems,
+                            std::vector<std::string>& replaced);
 
 template <class Json>
 bool Fail(const JsonPath* path, std::string_view expected, const Json& got, std::string& error) {
@@ -248,6 +266,78 @@ bool ReadValue(const Json& j, F& out, const JsonPath* path, std::string& error) 
     }
 }
 
+// Reading that keeps what it can: a field that cannot be read keeps its current value and adds its error to
+// `problems`; records and lists are read part by part, so one bad value costs only itself (a list element
+// that is not a record and cannot be read is left out).
+template <class Json, class F>
+void ReadKeeping(const Json& j, F& out, const JsonPath* path, std::vector<std::string>& problems);
+
+template <class Json>
+struct KeepingFieldReader {
+    const Json& object;
+    const JsonPath* path;
+    std::vector<std::string>& problems;
+
+    template <class F>
+    void operator()(std::string_view name, F& field) {
+        const auto it = object.find(std::string(name));
+        if (it == object.end()) return;
+        const JsonPath child{path, name};
+        ReadKeeping(*it, field, &child, problems);
+    }
+};
+
+// Paths the parser replaced with null (already reported); set by FromJsonKeeping for one read.
+inline thread_local const std::vector<std::string>* tReplacedPaths = nullptr;
+
+template <class Json>
+bool WasReplaced(const Json& j, const JsonPath* path) {
+    if (!j.is_null() || tReplacedPaths == nullptr || tReplacedPaths->empty()) return false;
+    const std::string at = FormatPath(path);
+    for (const std::string& replaced : *tReplacedPaths)
+        if (replaced == at) return true;
+    return false;
+}
+
+template <class Json, class F>
+void ReadKeeping(const Json& j, F& out, const JsonPath* path, std::vector<std::string>& problems) {
+    std::string error;
+    if (WasReplaced(j, path)) return;
+    if constexpr (JsonReflectable<F>) {
+        if (!j.is_object()) {
+            problems.push_back(WrongValue(path, "object", DescribeValue(j)));
+            return;
+        }
+        KeepingFieldReader<Json> reader{j, path, problems};
+        out.Reflect(reader);
+    } else if constexpr (IsVector<F>::value) {
+        if (!j.is_array()) {
+            problems.push_back(WrongValue(path, "array", DescribeValue(j)));
+            return;
+        }
+        F result;
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            typename F::value_type element{};
+            const JsonPath child{path, {}, i, true};
+            if (WasReplaced(j[i], &child)) continue;
+            if constexpr (JsonReflectable<typename F::value_type>) {
+                ReadKeeping(j[i], element, &child, problems);
+            } else if (!ReadValue(j[i], element, &child, error)) {
+                problems.push_back(std::move(error));
+                continue;
+            }
+            result.push_back(std::move(element));
+        }
+        out = std::move(result);
+    } else if (!ReadValue(j, out, path, error)) {
+        problems.push_back(std::move(error));
+    }
+}
+
+// Text with every byte that is not part of valid UTF-8 replaced by U+FFFD; `firstBad` is the offset of the
+// first such byte, or npos when the text was valid (and is returned unchanged).
+std::string RepairUtf8(std::string_view text, std::size_t& firstBad);
+
 template <class F>
 nlohmann::ordered_json WriteValue(const F& value);
 
@@ -363,6 +453,33 @@ JsonResult FromJson(std::string_view text, T& out) {
     JsonResult parsed = json_detail::ParseJsonText(text, value);
     if (!parsed) return parsed;
     return FromJsonValue(value, out);
+}
+
+// Reads a saved record keeping every field that can be read: only text that is not JSON, or not an object,
+// fails. Every field that could not be read keeps the record's default and its error (key path and value)
+// goes to `problems`; so does invalid UTF-8, which is replaced by U+FFFD so the rest still reads.
+template <JsonReflectable T>
+JsonResult FromJsonKeeping(std::string_view text, T& out, std::vector<std::string>& problems) {
+    nlohmann::json value;
+    std::vector<std::string> parseProblems, replaced;
+    JsonResult parsed = json_detail::ParseJsonKeeping(text, value, parseProblems, replaced);
+    if (!parsed) {
+        std::size_t firstBad = std::string_view::npos;
+        const std::string repaired = json_detail::RepairUtf8(text, firstBad);
+        if (firstBad == std::string_view::npos) return parsed;
+        parseProblems.clear();
+        replaced.clear();
+        if (!json_detail::ParseJsonKeeping(repaired, value, parseProblems, replaced)) return parsed;
+        problems.push_back("invalid UTF-8 at byte " + std::to_string(firstBad) + ", read as U+FFFD");
+    }
+    for (std::string& problem : parseProblems) problems.push_back(std::move(problem));
+    if (!value.is_object()) return JsonResult::Failure(json_detail::WrongValue(nullptr, "object", json_detail::DescribeValue(value)));
+    T fresh{};
+    json_detail::tReplacedPaths = &replaced;
+    json_detail::ReadKeeping(value, fresh, nullptr, problems);
+    json_detail::tReplacedPaths = nullptr;
+    out = std::move(fresh);
+    return JsonResult::Success();
 }
 
 }  // namespace engine

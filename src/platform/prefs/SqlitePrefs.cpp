@@ -107,6 +107,18 @@ bool IsBusy(int code) {
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
+// Failures that say something about the disk, the permissions or another process right now, not about the
+// file: the same file may open fine on the next launch, so it is never moved aside for them.
+bool IsPassing(int code) {
+    switch (code & 0xFF) {
+        case SQLITE_IOERR: case SQLITE_CANTOPEN: case SQLITE_PERM: case SQLITE_READONLY: case SQLITE_FULL:
+        case SQLITE_NOMEM: case SQLITE_BUSY: case SQLITE_LOCKED: case SQLITE_AUTH: case SQLITE_INTERRUPT:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // The prefs table must be exactly ours; anything else means another program or a damaged file.
 bool CheckLayout(sqlite3* db, bool allowMissing, std::string& reason) {
     struct Column {
@@ -135,25 +147,59 @@ bool CheckLayout(sqlite3* db, bool allowMissing, std::string& reason) {
 
 }  // namespace
 
-SqlitePrefs::SqlitePrefs(const std::filesystem::path& folder) : m_file(folder / kFileName) {
-    const std::string memoryOnly = "; prefs will not be saved this session";
+SqlitePrefs::SqlitePrefs(const std::filesystem::path& folder) : SqlitePrefs(folder, Options{}) {}
+
+SqlitePrefs::SqlitePrefs(const std::filesystem::path& folder, Options options)
+    : m_file(folder / kFileName), m_options(std::move(options)) {
+    namespace fs = std::filesystem;
+    const std::string notKept = "; prefs will not be saved this session, so progress will not be kept this run";
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    bool exists = fs::exists(fs::symlink_status(m_file, ec));
+    if (m_options.access == Access::ReadOnly) {
+        // Only looks: no folder, file or side file is made, moved or changed.
+        std::string reason;
+        if (exists && !Inspect(reason)) {
+            Log::Error("prefs: could not read " + m_file.string() + " (" + reason + "); it is left as it is");
+        } else if (exists && !ReadOnlyLoad(reason)) {
+            Log::Error("prefs: could not read " + m_file.string() + " (" + reason + ")");
+        }
+        m_readOnly = true;
+        return;
+    }
+    fs::create_directories(folder, ec);
     if (ec) {
-        Log::Error("prefs: could not create folder " + folder.string() + " (" + ec.message() + ")" + memoryOnly);
+        Log::Error("prefs: could not create folder " + folder.string() + " (" + ec.message() + ")" + notKept);
         return;
     }
     std::string reason;
+    if (exists && !Inspect(reason)) {
+        if (IsBusy(m_lastCode)) {
+            Log::Error("prefs: " + m_file.string() + " is in use by another process (" + reason + ")" + notKept);
+            return;
+        }
+        if (!m_notOurs) {
+            // The file may be fine and the disk or the permissions not: it is the player's, so it stays.
+            Log::Error("prefs: could not read " + m_file.string() + " (" + reason + "); it is left as it is" + notKept);
+            return;
+        }
+        if (!MoveAside(reason)) return;
+        exists = false;
+    }
     if (Open(reason)) return;
-    const int code = m_lastCode;
-    if (IsBusy(code)) {
-        Log::Error("prefs: " + m_file.string() + " is in use by another process (" + reason + ")" + memoryOnly);
-        return;
+    if (fs::exists(fs::symlink_status(m_file, ec))) {
+        // Readable (it passed the inspection, or was just made) but not writable: keep what it holds.
+        std::string readReason;
+        if (exists && ReadOnlyLoad(readReason)) {
+            m_readOnly = true;
+            Log::Warning("prefs: " + m_file.string() + " cannot be written (" + reason + "); its saves are read" + notKept);
+            return;
+        }
+        if (exists) {
+            Log::Error("prefs: could not open " + m_file.string() + " (" + reason + "); it is left as it is" + notKept);
+            return;
+        }
     }
-    if (!MoveAside(reason)) return;
-    if (!Open(reason)) {
-        Log::Error("prefs: could not create a fresh " + m_file.string() + " (" + reason + ")" + memoryOnly);
-    }
+    Log::Error("prefs: could not create " + m_file.string() + " (" + reason + ")" + notKept);
 }
 
 SqlitePrefs::~SqlitePrefs() {
@@ -161,11 +207,54 @@ SqlitePrefs::~SqlitePrefs() {
     Close();
 }
 
+int SqlitePrefs::OpenReadOnly(sqlite3** db, bool asLying) const {
+    std::error_code ec;
+    // An empty log (left by a connection that could not go on) holds nothing pending either.
+    const auto logSize = std::filesystem::file_size(m_file.string() + "-wal", ec);
+    const bool hasLog = !asLying && !ec && logSize > 0;
+    // Without a write-ahead log nothing is pending, so the file can be read as it lies: no -shm is made and a
+    // write-protected folder reads as well as any other.
+    int flags = SQLITE_OPEN_READONLY;
+    std::string name = m_file.string();
+    if (!hasLog) {
+        flags |= SQLITE_OPEN_URI;
+        std::string uri = "file:";
+        for (char c : name) {
+            if (c == '%' || c == '?' || c == '#') {
+                static const char* hex = "0123456789ABCDEF";
+                uri += '%';
+                uri += hex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+                uri += hex[static_cast<unsigned char>(c) & 0xF];
+            } else {
+                uri += c;
+            }
+        }
+        name = uri + "?immutable=1";
+    }
+    return sqlite3_open_v2(name.c_str(), db, flags, m_options.vfs.empty() ? nullptr : m_options.vfs.c_str());
+}
+
+bool SqlitePrefs::ReadOnlyLoad(std::string& reason) {
+    // When the log cannot be read with it (no room or no right to make its index), the file alone still
+    // holds everything up to the last checkpoint: far better than nothing, and nothing is written.
+    for (bool asLying : {false, true}) {
+        sqlite3* db = nullptr;
+        const int rc = OpenReadOnly(&db, asLying);
+        bool ok = rc == SQLITE_OK;
+        if (!ok) reason = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        if (ok) {
+            sqlite3_busy_timeout(db, kBusyTimeoutMs);
+            ok = LoadFrom(db, reason);
+        }
+        sqlite3_close_v2(db);
+        if (ok) return true;
+        m_values.clear();
+    }
+    return false;
+}
+
 bool SqlitePrefs::Open(std::string& reason) {
     m_lastCode = SQLITE_OK;
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(m_file, ec)) && !Inspect(reason)) return false;
-
     const auto fail = [&](std::string why) {
         if (m_db != nullptr) m_lastCode = sqlite3_extended_errcode(m_db);
         reason = std::move(why);
@@ -173,7 +262,8 @@ bool SqlitePrefs::Open(std::string& reason) {
         m_values.clear();
         return false;
     };
-    const int rc = sqlite3_open_v2(m_file.string().c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(m_file.string().c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                   m_options.vfs.empty() ? nullptr : m_options.vfs.c_str());
     if (rc != SQLITE_OK) {
         std::string why = m_db != nullptr ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         fail(std::move(why));
@@ -203,18 +293,22 @@ bool SqlitePrefs::Open(std::string& reason) {
         sqlite3_prepare_v2(m_db, kDeleteAll, -1, &m_deleteAll, nullptr) != SQLITE_OK) {
         return fail(sqlite3_errmsg(m_db));
     }
-    if (!Load(why)) return fail(why);
+    if (!LoadFrom(m_db, why)) return fail(why);
     return true;
 }
 
 bool SqlitePrefs::Inspect(std::string& reason) {
     // Read-only, so a file that turns out to be bad is moved aside exactly as found: a read-write connection
     // would switch it to WAL, and closing it would fold in or delete a stale -wal.
+    std::error_code ec;
+    // A folder or device where the file belongs is in the way, not a store.
+    m_notOurs = !std::filesystem::is_regular_file(m_file, ec);
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(m_file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const int rc = OpenReadOnly(&db, false);
     const auto done = [&](bool ok, std::string why) {
         if (!ok) {
             m_lastCode = db != nullptr ? sqlite3_extended_errcode(db) : rc;
+            m_notOurs = m_notOurs || !IsPassing(m_lastCode);
             reason = std::move(why);
         }
         sqlite3_close_v2(db);
@@ -231,14 +325,21 @@ bool SqlitePrefs::Inspect(std::string& reason) {
         })) {
         return done(false, why);
     }
-    if (check != "ok") return done(false, "integrity check failed: " + check);
-    if (!CheckLayout(db, true, why)) return done(false, why);
+    if (check != "ok") {
+        m_notOurs = true;
+        return done(false, "integrity check failed: " + check);
+    }
+    if (!CheckLayout(db, true, why)) {
+        // A readable SQLite file whose table is not ours belongs to someone else.
+        m_notOurs = (sqlite3_extended_errcode(db) & 0xFF) == SQLITE_OK || why.rfind("table prefs", 0) == 0;
+        return done(false, why);
+    }
     return done(true, {});
 }
 
-bool SqlitePrefs::Load(std::string& reason) {
+bool SqlitePrefs::LoadFrom(sqlite3* db, std::string& reason) {
     m_values.clear();
-    return Run(m_db, kSelectAll, reason, [&](sqlite3_stmt* s) {
+    return Run(db, kSelectAll, reason, [&](sqlite3_stmt* s) {
         const int keyType = sqlite3_column_type(s, 0);
         const std::string key = ColumnText(s, 0);
         const std::string kind = ColumnText(s, 1);

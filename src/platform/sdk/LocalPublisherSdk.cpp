@@ -147,7 +147,7 @@ std::string LocalSdkSettings::Problem() const {
     if (!Application::IsAllowedUrl(termsOfUseLink)) return "termsOfUseLink must be an http(s) address";
     if (analyticsFile.empty() || analyticsFile.find('/') != std::string::npos ||
         analyticsFile.find('\\') != std::string::npos || analyticsFile == "." || analyticsFile == "..")
-        return "analyticsFile must be a plain file name";
+        return "analyticsFile \"" + analyticsFile.substr(0, 60) + "\" must be a plain file name";
     return {};
 }
 
@@ -607,20 +607,27 @@ bool ApplyLocalSdkFlag(const std::string& flag, const std::string& value, LocalS
     return true;
 }
 
+bool ReadLocalSdkSettings(ResourceStore& store, LocalSdkSettings& settings, std::string& error) {
+    std::optional<std::string> text = store.TryLoadText(LocalPublisherSdk::kSettingsPath);
+    if (!text) return true;
+    LocalSdkSettings read = settings;
+    JsonResult r = FromJsonOverwrite(*text, read);
+    if (!r.ok) {
+        error = std::string("assets/") + LocalPublisherSdk::kSettingsPath + ".json: " + r.error;
+        return false;
+    }
+    if (std::string problem = read.Problem(); !problem.empty()) {
+        error = std::string("assets/") + LocalPublisherSdk::kSettingsPath + ".json: " + problem;
+        return false;
+    }
+    settings = std::move(read);
+    return true;
+}
+
 bool InstallLocalPublisherSdk(Engine& engine, const std::string& saveFolder,
                               const std::vector<std::pair<std::string, std::string>>& flags, std::string& error) {
     LocalSdkSettings settings;
-    if (std::optional<std::string> text = engine.resources().TryLoadText(LocalPublisherSdk::kSettingsPath)) {
-        JsonResult r = FromJsonOverwrite(*text, settings);
-        if (!r.ok) {
-            error = std::string("assets/") + LocalPublisherSdk::kSettingsPath + ".json: " + r.error;
-            return false;
-        }
-        if (std::string problem = settings.Problem(); !problem.empty()) {
-            error = std::string("assets/") + LocalPublisherSdk::kSettingsPath + ".json: " + problem;
-            return false;
-        }
-    }
+    if (!ReadLocalSdkSettings(engine.resources(), settings, error)) return false;
     for (const auto& [flag, value] : flags) {
         if (!ApplyLocalSdkFlag(flag, value, settings, error)) return false;
     }

@@ -179,6 +179,10 @@ bool IsLocalSdkFlag(const std::string& flag);
 // Applies one flag to the settings; false with a reason when the value is not valid for it.
 bool ApplyLocalSdkFlag(const std::string& flag, const std::string& value, LocalSdkSettings& settings,
                        std::string& error);
+// Reads assets/sdk/local_sdk.json onto `settings` (unchanged when the file is absent) and checks the result;
+// false with `error` naming the file, key and value. The game and the asset check both read it this way.
+class ResourceStore;
+bool ReadLocalSdkSettings(ResourceStore& store, LocalSdkSettings& settings, std::string& error);
 // Reads assets/sdk/local_sdk.json (defaults when absent), applies the flags in order, and installs a local SDK
 // that records analytics in `saveFolder`. False with a reason (and nothing installed) on a bad file or flag.
 bool InstallLocalPublisherSdk(Engine& engine, const std::string& saveFolder,

@@ -18,7 +18,11 @@ constexpr double kGaussNodes[5] = {0.0, -0.5384693101056831, 0.5384693101056831,
 constexpr double kGaussWeights[5] = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665,
                                      0.2369268850561891, 0.2369268850561891};
 
+// A NaN or infinite parameter (from a caller's broken arithmetic) reads as the start, never as an index.
+float FiniteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
+
 float WrapUnit(float v) {
+    if (!std::isfinite(v)) return 0.0f;
     float w = v - std::floor(v);
     // A tiny negative v lands on exactly 1 after the subtraction; on a loop that is the start.
     return (w >= 1.0f || w < 0.0f) ? 0.0f : w;
@@ -147,6 +151,15 @@ void SplineCurve::Refresh() {
     m_sampleDistance[static_cast<size_t>(intervals)] = static_cast<float>(total);
     m_samplePosition[static_cast<size_t>(intervals)] = SegmentPosition(m_segments.back(), 1.0f);
     m_length = static_cast<float>(total);
+    if (!std::isfinite(m_length)) {
+        // Points so far apart that float arithmetic overflows leave nothing to sample: an empty curve
+        // answers every query with its defaults instead of turning infinities into indexes.
+        m_segments.clear();
+        m_sampleDistance.clear();
+        m_samplePosition.clear();
+        m_intervalSpeed.clear();
+        m_length = 0.0f;
+    }
 }
 
 float SplineCurve::ControlPointTF(int index) const {
@@ -155,10 +168,11 @@ float SplineCurve::ControlPointTF(int index) const {
 }
 
 float SplineCurve::WrapTF(float tf) const {
-    return m_closed ? WrapUnit(tf) : Mathf::Clamp01(tf);
+    return m_closed ? WrapUnit(tf) : Mathf::Clamp01(FiniteOrZero(tf));
 }
 
 float SplineCurve::WrapDistance(float distance, Wrap mode) const {
+    distance = FiniteOrZero(distance);
     if (mode == Wrap::Clamp) return Mathf::Clamp(distance, 0.0f, m_length);
     float d = distance - std::floor(distance / m_length) * m_length;
     return (d >= m_length || d < 0.0f) ? 0.0f : d;
@@ -206,7 +220,7 @@ Vector3 SplineCurve::UpAt(const Location& at, const Vector3& tangent) const {
 
 float SplineCurve::TFToDistance(float tf, Wrap mode) const {
     if (IsEmpty()) return 0.0f;
-    tf = mode == Wrap::Loop ? WrapUnit(tf) : Mathf::Clamp01(tf);
+    tf = mode == Wrap::Loop ? WrapUnit(tf) : Mathf::Clamp01(FiniteOrZero(tf));
     const int intervals = static_cast<int>(m_intervalSpeed.size());
     const float x = tf * static_cast<float>(intervals);
     const int k = std::min(static_cast<int>(x), intervals - 1);

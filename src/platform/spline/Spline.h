@@ -28,7 +28,8 @@ struct SplineSample {
 // A closed curve with n points has n segments (the last joins back to the first) and TF 0 and TF 1 are the
 // same place; position queries wrap TF into [0, 1). An open curve has n - 1 segments and clamps TF.
 // Fewer than two points make an empty curve: every query answers a default (zero position, +z tangent,
-// +y up, identity rotation, zero length, TF 0).
+// +y up, identity rotation, zero length, TF 0). So does a curve whose length overflows float. A NaN or infinite
+// TF or distance is read as 0.
 class SplineCurve {
 public:
     using ControlPoint = SplineControlPoint;

@@ -7,29 +7,32 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/JsonRecord.h"
+
 namespace engine {
 
 namespace {
 
 // Enough of the offending value to recognise it in a hand-edited file without flooding the log.
-std::string Describe(const nlohmann::json& value) {
-    std::string text = value.dump();
-    if (text.size() > 60) text = text.substr(0, 57) + "...";
-    return text;
-}
+std::string Describe(const nlohmann::json& value) { return DescribeJsonValue(value); }
 
-bool ReadVector(const nlohmann::json& value, const std::string& key, Vector3& out, std::string& error) {
+bool ReadVector(const nlohmann::json& value, const std::string& key, double limit, Vector3& out, std::string& error) {
     bool ok = value.is_array() && value.size() == 3;
     for (size_t i = 0; ok && i < 3; ++i) ok = value[i].is_number();
     if (!ok) {
         error = key + ": expected array of 3 numbers, got " + Describe(value);
         return false;
     }
-    Vector3 v(value[0].get<float>(), value[1].get<float>(), value[2].get<float>());
-    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
-        error = key + ": numbers out of range, got " + Describe(value);
-        return false;
+    double d[3];
+    for (size_t i = 0; i < 3; ++i) {
+        d[i] = value[i].get<double>();
+        if (!(std::fabs(d[i]) <= limit)) {
+            error = key + ": numbers out of range (-" + std::to_string(static_cast<long long>(limit)) + ".." +
+                    std::to_string(static_cast<long long>(limit)) + "), got " + Describe(value);
+            return false;
+        }
     }
+    Vector3 v(static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2]));
     out = v;
     return true;
 }
@@ -38,10 +41,8 @@ bool ReadVector(const nlohmann::json& value, const std::string& key, Vector3& ou
 
 bool LoadSplineJson(std::string_view text, std::vector<SplineControlPoint>& out, std::string& error, bool* closed) {
     nlohmann::json root;
-    try {
-        root = nlohmann::json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::exception& e) {
-        error = std::string("invalid JSON: ") + e.what();
+    if (JsonResult parsed = ParseJson(text, root); !parsed) {
+        error = parsed.error;
         return false;
     }
     if (!root.is_object()) {
@@ -87,9 +88,9 @@ bool LoadSplineJson(std::string_view text, std::vector<SplineControlPoint>& out,
             error = key + ".p: missing";
             return false;
         }
-        if (!ReadVector(*p, key + ".p", point.position, error)) return false;
+        if (!ReadVector(*p, key + ".p", kMaxSplineCoordinate, point.position, error)) return false;
         if (auto up = entry.find("up"); up != entry.end()) {
-            if (!ReadVector(*up, key + ".up", point.up, error)) return false;
+            if (!ReadVector(*up, key + ".up", kMaxSplineCoordinate, point.up, error)) return false;
             float len = glm::length(point.up);
             if (!(len > 1e-6f)) {
                 error = key + ".up: must not be zero length, got " + Describe(*up);
@@ -98,6 +99,14 @@ bool LoadSplineJson(std::string_view text, std::vector<SplineControlPoint>& out,
             point.up /= len;
         }
         points.push_back(point);
+    }
+
+    // Every point in one place leaves nothing to follow: no length, no direction.
+    bool spread = false;
+    for (const SplineControlPoint& point : points) spread |= point.position != points.front().position;
+    if (!spread) {
+        error = "points: all " + std::to_string(points.size()) + " points are at the same place";
+        return false;
     }
 
     out = std::move(points);

@@ -120,6 +120,11 @@ FontLibrary& FontLibrary::Instance() {
     return library;
 }
 
+FontLibrary::~FontLibrary() {
+    Shutdown();
+    if (m_ttfStarted) TTF_Quit();
+}
+
 bool FontLibrary::Open(Face& face, const FontFile& file) {
     if (file.path.empty() || !FileExists(file.path)) return false;
     TTF_Font* f = TTF_OpenFontIndex(file.path.c_str(), kBaseSize, file.faceIndex);

@@ -28,6 +28,7 @@ public:
     // tried; texts then measure with rough estimates instead of failing. `systemFonts` false looks only at
     // the setting and the environment.
     static FontLibrary& Instance();
+    ~FontLibrary();  // closes every font and stops SDL_ttf
     bool Initialise(const std::string& setting = "", bool systemFonts = true);
     bool initialised() const { return m_initialised; }
     bool hasTextFont() const { return m_regular.font != nullptr; }
