@@ -53,8 +53,11 @@ sanitize-build: deps
 # loaded up front they stay, and the suppressions can name them.
 MESA_PRELOAD = $(wildcard /usr/lib/*/dri/swrast_dri.so /usr/lib/*/libEGL_mesa.so.0 /usr/lib/*/libGLX_mesa.so.0)
 
+# The hundred-race soak runs in the plain build only: under the sanitizers it takes minutes, and every other
+# whole-race test runs the same code there.
+SAN_CTEST_ARGS ?= -E AHundredRaces
 sanitize: sanitize-build
-	@cd $(SAN_DIR) && LD_PRELOAD="$(MESA_PRELOAD)" $(SAN_ENV) ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+	@cd $(SAN_DIR) && LD_PRELOAD="$(MESA_PRELOAD)" $(SAN_ENV) ctest --output-on-failure -j $(JOBS) $(SAN_CTEST_ARGS) $(CTEST_ARGS)
 
 fuzz: sanitize-build
 	@$(SAN_ENV) scripts/run-fuzzers $(SAN_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)

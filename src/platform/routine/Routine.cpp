@@ -85,6 +85,9 @@ RoutineScheduler::~RoutineScheduler() {
             s->handle.destroy();
             s->handle = nullptr;
         }
+        // A parent and the child it waits on hold each other; let go of both so neither outlives the engine.
+        s->parent.reset();
+        s->wait = RoutineWait{};
     }
 }
 
