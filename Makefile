@@ -53,9 +53,9 @@ sanitize-build: deps
 # loaded up front they stay, and the suppressions can name them.
 MESA_PRELOAD = $(wildcard /usr/lib/*/dri/swrast_dri.so /usr/lib/*/libEGL_mesa.so.0 /usr/lib/*/libGLX_mesa.so.0)
 
-# The hundred-race soak runs in the plain build only: under the sanitizers it takes minutes, and every other
-# whole-race test runs the same code there.
-SAN_CTEST_ARGS ?= -E AHundredRaces
+# The hundred-race soak and the rendered pictures run in the plain build only: under the sanitizers they take
+# most of CI's time on two cores, while the headless whole-race and screen tests run the same game code there.
+SAN_CTEST_ARGS ?= -E AHundredRaces -LE render
 sanitize: sanitize-build
 	@cd $(SAN_DIR) && LD_PRELOAD="$(MESA_PRELOAD)" $(SAN_ENV) ctest --output-on-failure -j $(JOBS) $(SAN_CTEST_ARGS) $(CTEST_ARGS)
 
