@@ -28,6 +28,7 @@
 #include "stage/StageItemControl.h"
 #include "stage/StageRaceContext.h"
 #include "stage/camera/GameCameraFollow.h"
+#include "ui/GameGuideUI.h"
 #include "ui/play/GamePlayPage.h"
 #include "ui/start/GameStartPage.h"
 
@@ -139,6 +140,14 @@ void GameManager::Awake() {
     hooks.OpenStageMapAction = [self] {
         if (GameManager* m = self.get()) m->ShowStageMap();
     };
+    hooks.AiSpeedRowsFunc = [] {
+        std::vector<GameTestLayer::AiSpeedRow> rows;
+        if (const GameGLDRemoteData* table = GameMainControl::Instance().GLDRemoteData()) {
+            for (const GameGLDRemoteData_Item& item : table->datas)
+                rows.push_back({item.Level, item.RivalSpeedMin, item.RivalSpeedMax});
+        }
+        return rows;
+    };
 }
 
 void GameManager::Start() {
@@ -170,6 +179,7 @@ void GameManager::OnDestroy() {
     hooks.SelectStageAction = nullptr;
     hooks.ResetRaceAction = nullptr;
     hooks.OpenStageMapAction = nullptr;
+    hooks.AiSpeedRowsFunc = nullptr;
 }
 
 // ---- Stage choice -----------------------------------------------------------------------------------------
@@ -190,7 +200,7 @@ void GameManager::OnStageSelect(const StageItemConfigData* stageItemData, int in
     if (StageItemControl* stage = CurrentStage(); stage && m_EventLog) m_EventLog->Load(*stage);
     if (GameUIControl* ui = UIControl.get()) ui->ShowNewStage();
     if (player && stageItemData->playMode == PlayModeType::Jump_Player &&
-        !engine::PlayerPrefs::HasKey(kJumpGuideKey)) {
+        !engine::PlayerPrefs::HasKey(GameGuideUI::kJumpGuideKey)) {
         player->SetJumpGuideEnable(true);
     }
     UpdatePlayerOffset();

@@ -63,8 +63,6 @@ public:
     static constexpr float kSlowMoSeconds = 0.1f;
     static constexpr float kPhysicsStep = 0.02f;
 
-    // Written once the player has completed the jump tutorial.
-    static constexpr const char* kJumpGuideKey = "JumpGuide";
     static constexpr const char* kLogLoadWarning = "LoadScene LogWarning ";
     static constexpr const char* kLogLoadError = "LoadScene LogError";
 

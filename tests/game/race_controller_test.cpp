@@ -7,6 +7,7 @@
 #include "data/StageConfigFile.h"
 #include "data/UserProfileData.h"
 #include "game/GameTestKit.h"
+#include "core/debug/GameTestLayer.h"
 #include "game/GameUIControl.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/scene/GameObject.h"
@@ -187,6 +188,25 @@ TEST_F(RaceScene, TheGameStandsStillWhileInTheBackgroundAndAHeldPressEndsOnRetur
     EXPECT_FALSE(e.input().pointerHeld()) << "the finger that held the press is gone";
     run->Step(30);
     EXPECT_GT(race->player->MoveControl()->MoveDistance(), before) << "the race goes on";
+}
+
+TEST_F(RaceScene, TheDebugMenuReachesTheRaceThroughItsHooksWhileTheSceneLives) {
+    Open(9, 3);
+    GameTestLayer::Hooks& hooks = GameTestLayer::hooks();
+    ASSERT_TRUE(hooks.CurrentStageIndexFunc && hooks.SelectStageAction && hooks.AiSpeedRowsFunc);
+    EXPECT_EQ(hooks.CurrentStageIndexFunc(), 3);
+    hooks.SelectStageAction(5);
+    EXPECT_EQ(race->CurrentStage()->StageIndex(), 5);
+    const auto rows = hooks.AiSpeedRowsFunc();
+    const GameGLDRemoteData& table = *GameMainControl::Instance().GLDRemoteData();
+    ASSERT_EQ(rows.size(), table.datas.size());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().level, table.datas.back().Level);
+    EXPECT_EQ(rows.back().maxSpeed, table.datas.back().RivalSpeedMax);
+    // Between the races, while "loading" stands in, the menu has no race to reach.
+    race->JumpScene();
+    ASSERT_TRUE(run->StepUntil([&] { return GameManager::instance() == nullptr; }, 5.0));
+    EXPECT_FALSE(GameTestLayer::hooks().SelectStageAction);
 }
 
 struct UnlockCase {
