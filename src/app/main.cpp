@@ -290,6 +290,10 @@ int Parse(int argc, char** argv, Options& o) {
         std::fprintf(stderr, "gallop: --races and --collect need --autopilot\n");
         return 2;
     }
+    if (o.until != Options::Until::None && !o.headless) {
+        std::fprintf(stderr, "gallop: --until needs --headless\n");
+        return 2;
+    }
     return -1;
 }
 
