@@ -33,10 +33,12 @@ play: build
 	@$(BUILD_DIR)/src/app/gallop
 
 # Installs what is missing, builds with warnings as errors and runs every test.
-test: CMAKE_FLAGS += -DGALLOP_WERROR=ON
+# The benchmarks are not built for the tests (`make bench` builds them).
+test: CMAKE_FLAGS += -DGALLOP_WERROR=ON -DGALLOP_BUILD_BENCH=OFF
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
+bench: CMAKE_FLAGS += -DGALLOP_BUILD_BENCH=ON
 bench: build
 	@$(BUILD_DIR)/bench/gallop_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
@@ -46,15 +48,16 @@ check-assets: build
 
 sanitize-build: deps
 	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(SAN_DIR) -DCMAKE_BUILD_TYPE=Release -DGALLOP_FUZZ=ON \
-	  -DGALLOP_BUILD_BENCH=OFF >/dev/null
+	  -DGALLOP_BUILD_BENCH=OFF -DGALLOP_BUILD_RENDER_TESTS=OFF >/dev/null
 	@$(SAN_ENV) cmake --build $(SAN_DIR) -j $(JOBS)
 
 # Mesa loads its drivers with dlopen and unloads them before the leak report, which then cannot name them;
 # loaded up front they stay, and the suppressions can name them.
 MESA_PRELOAD = $(wildcard /usr/lib/*/dri/swrast_dri.so /usr/lib/*/libEGL_mesa.so.0 /usr/lib/*/libGLX_mesa.so.0)
 
-# The hundred-race soak and the rendered pictures run in the plain build only: under the sanitizers they take
-# most of CI's time on two cores, while the headless whole-race and screen tests run the same game code there.
+# The hundred-race soak and the rendered pictures run in the plain build only (the checking build does not
+# even compile the pictures): under the sanitizers they take most of CI's time on two cores, while the
+# headless whole-race and screen tests run the same game code there.
 SAN_CTEST_ARGS ?= -E AHundredRaces -LE render
 sanitize: sanitize-build
 	@cd $(SAN_DIR) && LD_PRELOAD="$(MESA_PRELOAD)" $(SAN_ENV) ctest --output-on-failure -j $(JOBS) $(SAN_CTEST_ARGS) $(CTEST_ARGS)

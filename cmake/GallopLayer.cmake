@@ -1,3 +1,7 @@
+# Headers nearly every file includes, compiled once per target: the JSON library behind the log alone is a
+# large share of each file's compile time.
+set(GALLOP_PCH_HEADERS <nlohmann/json.hpp> <glm/glm.hpp> <functional> <memory> <string> <vector>)
+
 # One static library per layer, built from every source under src/<layer>/.
 # gallop_layer(<layer> DEPS <targets...>)
 function(gallop_layer layer)
@@ -9,6 +13,7 @@ function(gallop_layer layer)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    target_precompile_headers(${target} PRIVATE ${GALLOP_PCH_HEADERS})
     if(GALLOP_FUZZ AND layer IN_LIST GALLOP_FUZZ_COVERED_LAYERS)
       target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
     endif()
@@ -32,6 +37,7 @@ function(gallop_tests layer)
   set(target gallop_tests_${layer})
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} gallop_testkit GTest::gtest GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${target} PRIVATE ${GALLOP_PCH_HEADERS} <gtest/gtest.h>)
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     PROPERTIES LABELS ${layer}

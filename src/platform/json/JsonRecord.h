@@ -125,9 +125,13 @@ bool Fail(const JsonPath* path, std::string_view expected, const Json& got, std:
 
 template <class I>
 std::string IntegerRangeText() {
-    // Unary plus so char-sized types print as numbers.
-    return "integer in " + std::to_string(+std::numeric_limits<I>::min()) + ".." +
-           std::to_string(+std::numeric_limits<I>::max());
+    // Unary plus so char-sized types print as numbers. Appended piece by piece: g++ 12 warns falsely about
+    // the temporary of a `const char* + std::string&&` chain in some inlining contexts.
+    std::string text = "integer in ";
+    text += std::to_string(+std::numeric_limits<I>::min());
+    text += "..";
+    text += std::to_string(+std::numeric_limits<I>::max());
+    return text;
 }
 
 template <class I>
