@@ -15,6 +15,8 @@ namespace {
 const char* const kStartArea = "UI_StartPage/StartArea";
 const char* const kStartPageGuideMask = "UI_StartPage/GuideMask";
 const char* const kStartPageMapButton = "UI_StartPage/MapButton";
+const char* const kRvAvailable = "UI_ResultPage/WinPanel/RvButton/Available";
+const char* const kCollect = "UI_ResultPage/WinPanel/CollectButton";
 
 }  // namespace
 
@@ -37,7 +39,7 @@ std::vector<std::string> GameAutopilot::PressOrder(Collect collect) {
         sdkClose,
         "UI_StageUnlockPopup/Panel/OkButton",
         "UI_StageSelectPopup/Panel/CloseButton",
-        collect == Collect::Rewarded ? "UI_ResultPage/WinPanel/RvButton/Available" : "UI_ResultPage/WinPanel/CollectButton",
+        collect == Collect::Rewarded ? kRvAvailable : kCollect,
         "UI_ResultPage/LosePanel/RetryButton",
         kStartArea,
     };
@@ -58,6 +60,7 @@ void GameAutopilot::Frame() {
     GameManager* race = GameManager::instance();
     if (!race) return;
     if (race != m_Race.get()) {
+        m_ResultSince = -1.0;
         // A fresh race scene: this racer autopilot rides its player from now on, in place of the finger.
         m_Race = race;
         m_Racer = std::make_unique<RacerAutopilot>(m_Mode, &m_Random);
@@ -80,6 +83,11 @@ void GameAutopilot::Frame() {
             if (pressed) break;
             if (path == kStartArea && phase != RacePhase::Ready) continue;
             if ((pressed = Press(path))) break;
+        }
+        // No rewarded ad to be had: after a while a person takes the plain button instead.
+        if (!pressed && m_Collect == Collect::Rewarded && phase == RacePhase::Result) {
+            if (m_ResultSince < 0.0) m_ResultSince = now;
+            if (now - m_ResultSince > kRewardedPatienceSeconds) pressed = Press(kCollect);
         }
         if (!pressed) return;
     }

@@ -24,6 +24,8 @@ public:
 
     // A press every so often at most, so a page that is still fading in is pressed again once it takes input.
     static constexpr double kPressIntervalSeconds = 0.35;
+    // How long it waits on the result page for a rewarded ad before it collects with the plain button.
+    static constexpr double kRewardedPatienceSeconds = 3.0;
 
     GameAutopilot(engine::Engine& engine, AutopilotMode mode, uint64_t seed, Collect collect);
     ~GameAutopilot();
@@ -54,5 +56,6 @@ private:
     int m_LogSink = -1;
     int m_RacesDone = 0;
     double m_NextPress = 0.0;
+    double m_ResultSince = -1.0;
     std::vector<std::string> m_Presses;
 };
