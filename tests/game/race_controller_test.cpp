@@ -209,6 +209,23 @@ TEST_F(RaceScene, TheDebugMenuReachesTheRaceThroughItsHooksWhileTheSceneLives) {
     EXPECT_FALSE(GameTestLayer::hooks().SelectStageAction);
 }
 
+TEST_F(RaceScene, SlowMotionEasesTheTimeScaleAndThePhysicsStepTogether) {
+    Open(4);
+    race->SlowMo(0.5f);
+    run->Step(3);  // part of the 0.1 s tween
+    const float midway = engine::Time::timeScale();
+    EXPECT_LT(midway, 1.0f);
+    EXPECT_GT(midway, 0.5f);
+    EXPECT_NEAR(engine::Time::fixedDeltaTime(), 0.02f * midway, 1e-6f);
+    run->Step(10);
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0.5f);
+    EXPECT_FLOAT_EQ(engine::Time::fixedDeltaTime(), 0.01f);
+    race->SlowMo(1.0f);  // a second call replaces the first
+    run->Step(10);
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
+    EXPECT_FLOAT_EQ(engine::Time::fixedDeltaTime(), 0.02f);
+}
+
 struct UnlockCase {
     const char* name;
     bool isNew;
