@@ -158,7 +158,11 @@ TEST_F(DebugSettingsTest, AFaultyAssetIsRejectedWholeAndLeavesEverythingOff) {
         const char* errorPart;
     };
     const Case cases[] = {
-        {"not json", "{isEnabled:", "not valid JSON"},
+        {"not json", "{isEnabled:", "invalid JSON"},
+        {"number beyond a double", R"({"isEnabled":true,"x":1e999})", "expected number in double range, got 1e999"},
+        {"nested too deep", "{\"isEnabled\":true,\"x\":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                            "]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
+         "invalid JSON"},
         {"wrong master switch", R"({"isEnabled":1})", "\"isEnabled\": expected boolean"},
         {"module without type", R"({"isEnabled":true,"moduleDatas":[{"settings":{}}]})",
          "\"moduleDatas[0].type\": expected string"},

@@ -3,6 +3,7 @@
 #include "core/debug/CommonDebugData.h"
 #include "core/debug/GameSettingDebugData.h"
 #include "platform/app/Log.h"
+#include "platform/json/JsonRecord.h"
 
 namespace {
 
@@ -40,8 +41,9 @@ engine::JsonResult ReadDataList(const nlohmann::json& document, const char* key,
 
 engine::JsonResult DebugSettings::ReadJson(std::string_view text) {
     RegisterCoreDebugModules();
-    const nlohmann::json document = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (document.is_discarded()) return engine::JsonResult::Failure("not valid JSON");
+    // The one reading path of outside text: overflow, nesting too deep and bad UTF-8 are errors too.
+    nlohmann::json document;
+    if (engine::JsonResult parsed = engine::ParseJson(text, document); !parsed) return parsed;
     if (!document.is_object()) return engine::JsonResult::Failure("expected an object");
 
     bool enabled = isEnabled;
