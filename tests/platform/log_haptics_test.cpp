@@ -30,7 +30,9 @@ TEST_F(LogTest, JsonLinesCarryFrameTimeLevelTextAndEventFields) {
     EXPECT_EQ(line.rfind("{\"frame\":3,\"time\":", 0), 0u) << "stable key order: " << line;
     // Text that is not valid UTF-8 still makes a line.
     engine::LogRecord bad{engine::LogLevel::Warning, std::string("\xff\xfe"), {}, nullptr, 0, 0};
-    EXPECT_NO_THROW(nlohmann::json::parse(engine::Log::ToJsonLine(bad)));
+    nlohmann::json parsed;
+    EXPECT_NO_THROW(parsed = nlohmann::json::parse(engine::Log::ToJsonLine(bad)));
+    EXPECT_TRUE(parsed.is_object() && parsed.contains("text"));
 }
 
 class HapticsTest : public testkit::EngineFixture {};

@@ -165,7 +165,7 @@ TEST_F(InputTest, AForcedStopReplacesTheBrake) {
 class JumpTest : public InputTest {
 protected:
     // A player on a stage of the given mode with an obstacle row 60 past the start line.
-    AvatarMoveBase& Setup(PlayModeType mode) {
+    AvatarMoveBase& LayOut(PlayModeType mode) {
         StraightStage(mode);
         row = AddObstacleRow(kRow);
         player = Spawn("avatar_old/player");
@@ -182,7 +182,7 @@ protected:
 };
 
 TEST_F(JumpTest, AReleaseInTheWindowJumpsAndClearsTheBox) {
-    AvatarMoveBase& m = Setup(PlayModeType::Jump_Player);
+    AvatarMoveBase& m = LayOut(PlayModeType::Jump_Player);
     int successes = 0;
     player->OnJumpSuccessAction = [&] { ++successes; };
     ASSERT_TRUE(RunUntil([&] { return m.m_JumpEnable; }, 10.0)) << "the marker opens the window";
@@ -205,7 +205,7 @@ TEST_F(JumpTest, AReleaseInTheWindowJumpsAndClearsTheBox) {
 }
 
 TEST_F(JumpTest, TheJumpLastsAsLongAsTheJumpAnimation) {
-    AvatarMoveBase& m = Setup(PlayModeType::Jump_Player);
+    AvatarMoveBase& m = LayOut(PlayModeType::Jump_Player);
     m.m_JumpEnable = true;
     Simulate(0.5);
     Release();
@@ -262,7 +262,7 @@ TEST_F(JumpTest, ReleasesThatDoNotJump) {
 }
 
 TEST_F(JumpTest, RunningIntoTheBoxStumblesAndClosesTheWindow) {
-    AvatarMoveBase& m = Setup(PlayModeType::Jump_Player);
+    AvatarMoveBase& m = LayOut(PlayModeType::Jump_Player);
     ASSERT_TRUE(RunUntil([&] { return m.m_InObstacleTrigger; }, 10.0));
     EXPECT_FALSE(m.m_JumpEnable);
     EXPECT_EQ(log.Events("racer_stumble").size(), 1u);
@@ -272,7 +272,7 @@ TEST_F(JumpTest, RunningIntoTheBoxStumblesAndClosesTheWindow) {
 }
 
 TEST_F(JumpTest, ASecondJumpAndAHitInTheAirEndTheJumpWithoutSuccess) {
-    AvatarMoveBase& m = Setup(PlayModeType::Jump_Player);
+    AvatarMoveBase& m = LayOut(PlayModeType::Jump_Player);
     int successes = 0;
     player->OnJumpSuccessAction = [&] { ++successes; };
     ASSERT_TRUE(RunUntil([&] { return ToRow(m) > -12.0f; }, 10.0));
