@@ -48,7 +48,7 @@ check-assets: build
 
 sanitize-build: deps
 	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(SAN_DIR) -DCMAKE_BUILD_TYPE=Release -DGALLOP_FUZZ=ON \
-	  -DGALLOP_BUILD_BENCH=OFF -DGALLOP_BUILD_RENDER_TESTS=OFF >/dev/null
+	  -DGALLOP_BUILD_BENCH=OFF -DGALLOP_BUILD_RENDER_TESTS=OFF -DGALLOP_WERROR=ON >/dev/null
 	@$(SAN_ENV) cmake --build $(SAN_DIR) -j $(JOBS)
 
 # Mesa loads its drivers with dlopen and unloads them before the leak report, which then cannot name them;
