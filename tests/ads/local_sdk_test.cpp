@@ -427,6 +427,7 @@ TEST(LocalSdkFlags, OverrideSettingsOrExplainTheBadValue) {
                           {"--sdk-countdown", "1", true},   {"--sdk-countdown", "-1", false},
                           {"--sdk-interstitial", "0", true}, {"--sdk-load-delay", "0.5", true},
                           {"--sdk-banner", "50", true},     {"--sdk-banner", "50.5", false},
+                          {"--sdk-banner", "66666666666666666666", false},
                           {"--sdk-consent", "NPA", true},   {"--sdk-consent", "maybe", false},
                           {"--sdk-bogus", "1", false}};
     for (const Case& c : cases) {

@@ -409,8 +409,13 @@ bool SqlitePrefs::MoveAside(const std::string& reason) {
 }
 
 bool SqlitePrefs::WritePending(std::string& reason) {
-    if (!Run(m_db, "BEGIN IMMEDIATE", reason)) return false;
+    m_lastCode = SQLITE_OK;
+    if (!Run(m_db, "BEGIN IMMEDIATE", reason)) {
+        m_lastCode = sqlite3_extended_errcode(m_db);
+        return false;
+    }
     const auto rollback = [&] {
+        m_lastCode = sqlite3_extended_errcode(m_db);  // before the rollback resets it
         std::string ignored;
         Run(m_db, "ROLLBACK", ignored);
         return false;
@@ -448,11 +453,40 @@ bool SqlitePrefs::Flush() {
     if (!m_clearFile && m_dirty.empty()) return true;
     std::string reason;
     if (!WritePending(reason)) {
+        const int code = m_lastCode & 0xFF;
+        // Damaged after all, or a table whose constraints refuse our rows: not a store of ours.
+        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_CONSTRAINT) {
+            return RecoverFromCorruption(reason);
+        }
         Log::Error("prefs: could not save to " + m_file.string() + " (" + reason + "); will retry on the next flush");
         return false;
     }
     m_dirty.clear();
     m_clearFile = false;
+    return true;
+}
+
+// A file that passed the check at open but turns out damaged, or not ours, when written: it is moved aside as
+// found, and everything read from it and set since is written to a fresh file, so nothing the player had is
+// lost.
+bool SqlitePrefs::RecoverFromCorruption(const std::string& reason) {
+    auto kept = m_values;
+    Close();
+    std::string why;
+    if (!MoveAside("damaged, found on saving: " + reason) || !Open(why)) {
+        m_values = std::move(kept);
+        Log::Error("prefs: no fresh file for " + m_file.string() + " (" + why + "); prefs will not be saved this session");
+        return false;
+    }
+    m_values = std::move(kept);
+    m_clearFile = false;
+    m_dirty.clear();
+    for (const auto& [key, value] : m_values) m_dirty.emplace(key);
+    if (!WritePending(why)) {
+        Log::Error("prefs: could not save to " + m_file.string() + " (" + why + "); will retry on the next flush");
+        return false;
+    }
+    m_dirty.clear();
     return true;
 }
 

@@ -73,6 +73,7 @@ private:
     bool LoadFrom(sqlite3* db, std::string& reason);
     void Close();
     bool MoveAside(const std::string& reason);
+    bool RecoverFromCorruption(const std::string& reason);
     bool WritePending(std::string& reason);
 
     std::filesystem::path m_file;

@@ -593,8 +593,9 @@ bool ApplyLocalSdkFlag(const std::string& flag, const std::string& value, LocalS
     } else if (flag == "--sdk-load-delay") {
         next.loadDelay = number;
     } else if (flag == "--sdk-banner") {
-        if (number != std::floor(number)) {
-            error = "--sdk-banner needs whole pixels, got '" + value + "'";
+        // Whole pixels, and in range before the cast: a huge number must be refused, not overflow an int.
+        if (number != std::floor(number) || !(number >= 0.0 && number <= 1920.0)) {
+            error = "--sdk-banner needs whole pixels from 0 to 1920, got '" + value + "'";
             return false;
         }
         next.bannerHeight = static_cast<int>(number);
