@@ -303,7 +303,8 @@ int64_t DeviceFileTimeEpoch(double engineRealSeconds) {
     using namespace std::chrono;
     constexpr int64_t kUnixEpochAsFileTime = 116444736000000000LL;
     const int64_t sinceUnix = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100;
-    return kUnixEpochAsFileTime + sinceUnix - static_cast<int64_t>(engineRealSeconds * 1e7);
+    return kUnixEpochAsFileTime + sinceUnix -
+           static_cast<int64_t>(engineRealSeconds * static_cast<double>(RaceState::kFileTimeTicksPerSecond));
 }
 
 bool WriteUiDump(const std::string& path) {

@@ -96,3 +96,15 @@ void StageMapData::InitForceShowData(int32_t currentStageIndex) {
         forcePageData.reset();
     }
 }
+
+void StageMapData::RevealForced(int32_t currentStageIndex) {
+    if (!needForceShowMap()) return;
+    if (forcePageData) {
+        m_SaveData.preIndex = m_SaveData.showIndex;
+        m_SaveData.showIndex = forcePageData->index;
+    }
+    if (forceStageItemData) m_SaveData.stageIndex = currentStageIndex;
+    forcePageData.reset();
+    forceStageItemData = nullptr;
+    m_SaveData.Save();
+}

@@ -40,6 +40,10 @@ public:
     // Decides the forced map at a start of the race scene, for the stage that is about to be laid out.
     void InitForceShowData(int32_t currentStageIndex);
 
+    // The map has been seen: what it was forced open for (a new page, a highlighted stage) counts as revealed,
+    // the cursor moves and is saved, so the next race scene does not force it again.
+    void RevealForced(int32_t currentStageIndex);
+
     bool needForceShowMap() const { return forcePageData.has_value() || forceStageItemData != nullptr; }
     StageMapSaveData& SaveData() { return m_SaveData; }
     const StageMapSaveData& SaveData() const { return m_SaveData; }

@@ -21,7 +21,7 @@ const char* const kCollect = "UI_ResultPage/WinPanel/CollectButton";
 }  // namespace
 
 GameAutopilot::GameAutopilot(engine::Engine& engine, AutopilotMode mode, uint64_t seed, Collect collect)
-    : m_Engine(engine), m_Mode(mode), m_Random(seed), m_Collect(collect) {
+    : m_Engine(engine), m_Mode(mode), m_Random(seed), m_Collect(collect), m_PressOrder(PressOrder(collect)) {
     m_System = engine.AddSystem(engine::FramePhase::LateUpdate, [this] { Frame(); });
     m_LogSink = engine::Log::AddSink([this](const engine::LogRecord& r) {
         if (r.event == "scene_reload") ++m_RacesDone;
@@ -51,7 +51,6 @@ bool GameAutopilot::Press(const std::string& path) {
     if (!engine::UiClickPoint(path, at, why)) return false;
     m_Engine.QueueInput({engine::InputEvent::Type::PointerDown, at, engine::KeyCode::None});
     m_Engine.QueueInput({engine::InputEvent::Type::PointerUp, at, engine::KeyCode::None});
-    m_Presses.push_back(path);
     engine::Log::Event(engine::LogLevel::Info, "autopilot_press", "autopilot pressed " + path, {{"path", path}});
     return true;
 }
@@ -73,13 +72,13 @@ void GameAutopilot::Frame() {
     // Only the screens a person would press at this point of the race.
     const RacePhase phase = race->phase();
     if (phase == RacePhase::CountingDown || phase == RacePhase::Racing || phase == RacePhase::Finishing) {
-        if (!Press(PressOrder(m_Collect).front())) return;  // an ad may still need closing
+        if (!Press(m_PressOrder.front())) return;  // an ad may still need closing
     } else {
         bool pressed = false;
         // The map-button guide covers the start page with its mask until the map button is pressed.
         engine::GameObject* mask = engine::FindUiObject(kStartPageGuideMask);
         if (phase == RacePhase::Ready && mask && mask->activeInHierarchy()) pressed = Press(kStartPageMapButton);
-        for (const std::string& path : PressOrder(m_Collect)) {
+        for (const std::string& path : m_PressOrder) {
             if (pressed) break;
             if (path == kStartArea && phase != RacePhase::Ready) continue;
             if ((pressed = Press(path))) break;

@@ -34,13 +34,10 @@ public:
 
     // Races whose scene has been left for the next one.
     int racesDone() const { return m_RacesDone; }
-    // The UI paths pressed so far, in order (for tests).
-    const std::vector<std::string>& presses() const { return m_Presses; }
-
-    // Which buttons the autopilot presses, first match wins; exposed for the tests of the screens' names.
+private:
+    // Which buttons the autopilot presses, first match wins.
     static std::vector<std::string> PressOrder(Collect collect);
 
-private:
     void Frame();
     bool Press(const std::string& path);
 
@@ -57,5 +54,5 @@ private:
     int m_RacesDone = 0;
     double m_NextPress = 0.0;
     double m_ResultSince = -1.0;
-    std::vector<std::string> m_Presses;
+    const std::vector<std::string> m_PressOrder;
 };

@@ -330,15 +330,15 @@ bool GameManager::HandleBackButtonPress() {
 // the game comes back, because the finger that held it is gone.
 void GameManager::OnApplicationPause(bool paused) {
     if (paused) {
-        if (m_PausedTimeScaleSaved) return;
-        m_PausedTimeScaleSaved = true;
+        if (m_TimeScaleBeforePause) return;
         m_TimeScaleBeforePause = engine::Time::timeScale();
         engine::Time::SetTimeScale(0.0f);
-        engine::Log::Event(engine::LogLevel::Info, "game_paused", "game paused", {{"timeScale", m_TimeScaleBeforePause}});
+        engine::Log::Event(engine::LogLevel::Info, "game_paused", "game paused", {{"timeScale", *m_TimeScaleBeforePause}});
     } else {
-        if (!m_PausedTimeScaleSaved) return;
-        m_PausedTimeScaleSaved = false;
-        engine::Time::SetTimeScale(m_TimeScaleBeforePause);
+        if (!m_TimeScaleBeforePause) return;
+        const float resumed = *m_TimeScaleBeforePause;
+        m_TimeScaleBeforePause.reset();
+        engine::Time::SetTimeScale(resumed);
         engine::Engine& e = engine::Engine::Current();
         if (e.input().pointerHeld()) {
             engine::InputEvent up;
@@ -346,7 +346,7 @@ void GameManager::OnApplicationPause(bool paused) {
             up.position = e.input().pointerPosition();
             e.QueueInput(up);
         }
-        engine::Log::Event(engine::LogLevel::Info, "game_resumed", "game resumed", {{"timeScale", m_TimeScaleBeforePause}});
+        engine::Log::Event(engine::LogLevel::Info, "game_resumed", "game resumed", {{"timeScale", resumed}});
     }
 }
 

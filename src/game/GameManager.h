@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "data/StageConfigFile.h"
@@ -98,9 +99,7 @@ public:
     int SelectIndex() const;
     int FinishCount() const { return static_cast<int>(m_FinishList.size()); }
     RacePhase phase() const { return m_Phase; }
-    const std::vector<engine::Ref<AvatarScript>>& FinishList() const { return m_FinishList; }
     bool inloadScene() const { return m_InLoadScene; }
-    bool InReset() const { return m_InReset; }
 
     GameMainControl& Game() const;
     GameSceneData& SceneData() const;
@@ -182,8 +181,8 @@ private:
     bool m_InMoveGuide = false;
     bool m_InReset = false;
     bool m_InLoadScene = false;
-    bool m_PausedTimeScaleSaved = false;
-    float m_TimeScaleBeforePause = 1.0f;
+    // The time scale the game had when it was paused; empty while it runs.
+    std::optional<float> m_TimeScaleBeforePause;
     RacePhase m_Phase = RacePhase::Ready;
     std::unique_ptr<GameEventLog> m_EventLog;
     const StageItemConfigData* m_SelectStageData = nullptr;

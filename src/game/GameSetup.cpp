@@ -27,10 +27,10 @@ void Install(engine::Engine& engine) {
     engine::FontLibrary::Instance().Initialise("");
     RegisterGameSprites();  // the engine's generic shapes and the game's own pictures
     engine::RegisterUiScriptVerbs();  // before a script is parsed: it adds "click <path>"
-    RegisterGameScenes(engine.scenes());
 }
 
 void Launch(engine::Engine& engine, int openingStage) {
+    RegisterGameScenes(engine.scenes());
     GameMainControl::Instance().SetOpeningStage(openingStage);
     engine.scenes().LoadSceneNow(kStartSceneIndex);
 }

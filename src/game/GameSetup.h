@@ -1,6 +1,6 @@
 // What the game registers with an engine before its first scene: the templates of stages, racers, effects
-// and screens, the sprites and the UI font, the "click" script verb and the build list of scenes. The
-// executable and the end-to-end tests set an engine up through this one place.
+// and screens, the sprites and the UI font and the "click" script verb; then the launch with the build list of
+// scenes. The executable, the benchmarks and the end-to-end tests set an engine up through this one place.
 #pragma once
 
 namespace engine {
@@ -11,7 +11,8 @@ namespace GameSetup {
 
 void Install(engine::Engine& engine);
 
-// Opens the first scene: the start scene, which initialises the game and brings in the race.
+// Sets the build list of scenes and opens the first: the start scene, which initialises the game and brings
+// in the race.
 void Launch(engine::Engine& engine, int openingStage = 0);
 
 }  // namespace GameSetup

@@ -93,20 +93,8 @@ void GameUIControl::ShowStageSelectPopup() {
     };
 }
 
-// The map has been seen: what it was forced open for (a new page, a highlighted stage) counts as revealed,
-// so the next race scene does not force it again.
 void GameUIControl::RevealForcedMap() {
-    ::StageMapData* map = m_Race ? m_Race->Game().StageMapData() : nullptr;
-    if (!map || !map->needForceShowMap()) return;
-    StageMapSaveData& cursor = map->SaveData();
-    if (map->forcePageData) {
-        cursor.preIndex = cursor.showIndex;
-        cursor.showIndex = map->forcePageData->index;
-    }
-    if (map->forceStageItemData) cursor.stageIndex = m_Race->SelectIndex();
-    map->forcePageData.reset();
-    map->forceStageItemData = nullptr;
-    cursor.Save();
+    if (::StageMapData* map = m_Race ? m_Race->Game().StageMapData() : nullptr) map->RevealForced(m_Race->SelectIndex());
 }
 
 void GameUIControl::ShowStageSelectPopup_Test() {
