@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/ui/SafeArea.h"
+
 #include "core/EngineLocal.h"
 #include "platform/app/Application.h"
 #include "platform/app/Log.h"
@@ -42,7 +44,7 @@ void BackgroundController::Awake() {
     }
     s.lastHeight = engine::PlayerPrefs::GetInt(kBannerHeightKey, 0);
     if (bottomSpace) {
-        const float uncovered = static_cast<float>(engine::Screen::height()) - engine::Screen::safeArea().height;
+        const float uncovered = static_cast<float>(engine::Screen::height()) - SafeAreaBinding::SafeArea().height;
         const engine::Vector2 size = bottomSpace->sizeDelta();
         bottomSpace->SetSizeDelta({size.x, uncovered * 0.5f + 5.0f});
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ui/SafeArea.h"
 #include "data/DataAsset.h"
 #include "data/ShippedAssets.h"
 #include "data/StageConfigFile.h"
@@ -47,6 +48,7 @@ const char* kUsage =
     "  --at SECONDS           with --screenshot: the moment, in seconds of game time (default 0)\n"
     "  --at-event NAME        with --screenshot: the frame in which the game first logs the event NAME\n"
     "  --size WxH             with --screenshot: picture size in pixels (default 540x960)\n"
+    "  --safe-area L,T,R,B    screen insets in pixels that the screens keep clear of (a notch, a home strip)\n"
     "  --fullscreen           start the window fullscreen (F11 switches)\n"
     "  --no-vsync             do not wait for the display; keep to the game's frame rate instead\n"
     "  --seed N               seed of the game's random source (default 1)\n"
@@ -106,6 +108,8 @@ struct Options {
     int races = 0;
     bool collectRv = false;
     std::string uiDump;
+    bool safeArea = false;
+    float safeInsets[4] = {0, 0, 0, 0};  // px: left, top, right, bottom
 };
 
 // Longest --until frames:N, an hour of game time; waiting for a moment gives up as a screenshot does, and a
@@ -200,6 +204,16 @@ int Parse(int argc, char** argv, Options& o) {
             }
             o.shotWidth = w;
             o.shotHeight = h;
+        } else if (a == "--safe-area") {
+            if (!value(v)) return 2;
+            float* in = o.safeInsets;
+            char tail = 0;
+            if (std::sscanf(v, "%f,%f,%f,%f%c", &in[0], &in[1], &in[2], &in[3], &tail) != 4 || in[0] < 0 || in[1] < 0 ||
+                in[2] < 0 || in[3] < 0 || in[0] > 4096 || in[1] > 4096 || in[2] > 4096 || in[3] > 4096) {
+                std::fprintf(stderr, "gallop: --safe-area needs LEFT,TOP,RIGHT,BOTTOM insets in pixels (0 to 4096), got '%s'\n", v);
+                return 2;
+            }
+            o.safeArea = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
         } else if (a == "--no-vsync") {
@@ -475,6 +489,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     GameSetup::Install(e);
+    if (options.safeArea)
+        SafeAreaBinding::SetTestInsets(options.safeInsets[0], options.safeInsets[1], options.safeInsets[2], options.safeInsets[3]);
 
     std::unique_ptr<engine::ScriptedInput> script;
     if (!options.inputScript.empty()) {

@@ -368,6 +368,8 @@ void GameManager::ShowStageMapTest() {
 void GameManager::ShowProfilePopup() {
     if (GameUIControl* ui = UIControl.get()) ui->ShowProfilePopup();
 }
+StageMapData* GameManager::MapData() { return Game().StageMapData(); }
+
 void GameManager::ShowSettingsPopup() {
     if (GameUIControl* ui = UIControl.get()) ui->ShowSettingsPopup();
 }

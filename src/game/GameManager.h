@@ -139,6 +139,7 @@ public:
     void ShowStageMapTest() override;
     void ShowProfilePopup() override;
     void ShowSettingsPopup() override;
+    StageMapData* MapData() override;
     void ShowGoldBar(bool show) override;
     void SetGoldBarSiblingIndex(int index) override;
     engine::Transform* PopupRoot() override;

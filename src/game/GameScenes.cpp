@@ -17,6 +17,7 @@
 #include "racer/AvatarSceneConfig.h"
 #include "racer/MouseScript.h"
 #include "stage/camera/GameCameraFollow.h"
+#include "ui/UiLook.h"
 #include "ui/GameGuideUI.h"
 #include "ui/common/UIGoldBar.h"
 
@@ -55,6 +56,7 @@ void BuildRaceScene() {
     };
     engine::RectTransform* pageRoot = layer("PageRoot");
     engine::RectTransform* goldRoot = layer("GoldBarRoot");
+    uilook::FitToSafeArea(goldRoot);  // the counter sits below a notch
     engine::RectTransform* popupRoot = layer("PopupRoot");
     GameGuideUI::Create(&canvas->transform());
 

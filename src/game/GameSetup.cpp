@@ -10,7 +10,7 @@
 #include "stage/StageTemplates.h"
 #include "ui/GameSprites.h"
 #include "ui/PlayAndResultPrefabs.h"
-#include "ui/settings/SettingsPopup.h"
+#include "ui/settings/GameSettingPopup.h"
 #include "ui/start/GameStartPage.h"
 
 namespace GameSetup {
@@ -22,7 +22,7 @@ void Install(engine::Engine& engine) {
     RacerEffects::RegisterEffectPrefabs(res);
     RegisterStartPagePrefabs(res);
     RegisterPlayAndResultPrefabs(res);
-    SettingsPopup::RegisterTemplate(res);
+    GameSettingPopup::RegisterTemplate(res);
     // Text needs its font even headless: layout measures with real glyph metrics.
     engine::FontLibrary::Instance().Initialise("");
     RegisterGameSprites();  // the engine's generic shapes and the game's own pictures

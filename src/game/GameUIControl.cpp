@@ -19,7 +19,7 @@
 #include "ui/result/GameResultPage.h"
 #include "ui/common/UIGoldBar.h"
 #include "ui/start/GameStartPage.h"
-#include "ui/settings/SettingsPopup.h"
+#include "ui/settings/GameSettingPopup.h"
 #include "ui/start/UserProfilePopup.h"
 
 namespace {
@@ -77,19 +77,23 @@ void GameUIControl::ShowStageSelectPopup() {
     if (!m_Race) return;
     OnMapShow(true);
     const bool guide = m_StartPage && m_StartPage->InMapGuide();
-    StageSelectPopup* popup = StageSelectPopup::Load(PopupRoot(), *m_Race, guide, false);
+    StageSelectPopup* popup = StageSelectPopup::Load(PopupRoot(), *m_Race);
     if (!popup) {
         OnMapShow(false);
         return;
     }
+    popup->NeedButtonGuide = guide;
     engine::Ref<GameUIControl> self(this);
-    popup->OnPickAction = [self](const StageItemConfigData* record, int index) {
+    popup->OnSelectAction = [self](StageSelectItemButton* button) {
         GameUIControl* ui = self.get();
         if (!ui) return;
         ui->OnMapShow(false);
+        // The map moves the cursor itself; a forced map closed before it could present what it was opened
+        // for counts as seen all the same, so it is not forced again.
         ui->RevealForcedMap();
         ui->ShowNewStage();
-        if (record && ui->OnStageSelectAction) ui->OnStageSelectAction(record, index);
+        if (button && button->stageData && ui->OnStageSelectAction)
+            ui->OnStageSelectAction(button->stageData, button->stageIndex);
     };
 }
 
@@ -100,13 +104,13 @@ void GameUIControl::RevealForcedMap() {
 void GameUIControl::ShowStageSelectPopup_Test() {
     if (!m_Race) return;
     SetStartPageShown(false);
-    StageSelectPopup* popup = StageSelectPopup::Load(PopupRoot(), *m_Race, false, true);
+    StageSelectPopup_Test* popup = StageSelectPopup_Test::Load(PopupRoot(), &m_Race->Catalogue());
     if (!popup) {
         SetStartPageShown(true);
         return;
     }
     engine::Ref<GameUIControl> self(this);
-    popup->OnPickAction = [self](const StageItemConfigData* record, int index) {
+    popup->OnSelectAction = [self](int index, const StageItemConfigData* record) {
         GameUIControl* ui = self.get();
         if (!ui) return;
         ui->SetStartPageShown(true);
@@ -128,7 +132,7 @@ void GameUIControl::ShowProfilePopup() {
     };
 }
 
-void GameUIControl::ShowSettingsPopup() { SettingsPopup::Load(PopupRoot()); }
+void GameUIControl::ShowSettingsPopup() { GameSettingPopup::Load(PopupRoot()); }
 
 void GameUIControl::SetStartPageShown(bool shown) {
     if (GameStartPage* page = m_StartPage.get()) page->gameObject().SetActive(shown);

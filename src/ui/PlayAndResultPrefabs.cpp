@@ -16,4 +16,5 @@ void RegisterPlayAndResultPrefabs(engine::ResourceStore& store) {
     GameResultPage::RegisterTemplate(store);
     StageUnlockPopup::RegisterTemplate(store);
     StageSelectPopup::RegisterTemplate(store);
+    StageSelectPopup_Test::RegisterTemplate(store);
 }

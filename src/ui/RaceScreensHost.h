@@ -17,6 +17,7 @@ class GameConfigData;
 class PlayerWinRecord;
 class StageConfigFile;
 class StageItemConfigData;
+class StageMapData;
 class UserProfileData;
 
 class RaceScreensHost {
@@ -30,6 +31,8 @@ public:
     virtual UserProfileData& Profile() = 0;
     virtual const GameConfigData& Config() const = 0;
     virtual const StageConfigFile& Catalogue() const = 0;
+    // The stage-map model the map shows (null when the game state has none).
+    virtual StageMapData* MapData() = 0;
     // The debug test mode of this race scene.
     virtual bool TestMode() const = 0;
     // The touch tutorial runs (stage 1).

@@ -1,5 +1,6 @@
 #include "ui/UiLook.h"
 
+#include "core/ui/SafeArea.h"
 #include "platform/render/Material.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Sprite.h"
@@ -112,6 +113,8 @@ PopupFrame MakePopupFrame(engine::Transform* parent, std::string name, Vector2 p
     engine::RectTransform* dim = engine::CreateUIRect("Dim", &frame.root->transform());
     dim->Stretch();
     AddPicture(dim, "white", kDim)->raycastTarget = true;
+    FitToSafeArea(frame.root);
+    ReachScreenEdges(dim);
     Panel panel = MakePanel(&frame.root->transform(), "Panel", Vector2(0.5f), panelPosition, panelSize);
     frame.panel = &panel.rect->transform();
     TextStyle heading;
@@ -204,6 +207,15 @@ BigButton MakeRoundButton(engine::Transform* parent, std::string name, Vector2 a
                                     Vector2(diameter * 0.52f, diameter * 0.52f));
     b.icon = AddPicture(iconRect, icon, iconTint);
     return b;
+}
+
+void FitToSafeArea(RectTransform* rect) {
+    if (rect && !rect->gameObject().GetComponent<SafeAreaFitter>()) rect->gameObject().AddComponent<SafeAreaFitter>();
+}
+
+void ReachScreenEdges(RectTransform* rect) {
+    if (rect && !rect->gameObject().GetComponent<SafeAreaChildAntiFitter>())
+        rect->gameObject().AddComponent<SafeAreaChildAntiFitter>();
 }
 
 std::shared_ptr<engine::Material> GreyMaterial() {

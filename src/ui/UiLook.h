@@ -104,6 +104,11 @@ BigButton MakeRoundButton(engine::Transform* parent, std::string name, engine::V
                           engine::Vector2 position, float diameter, const char* icon,
                           engine::Color iconTint = kInk);
 
+// Keeps `rect` (a full-screen rectangle) clear of the screen's cut-outs: its anchors follow the safe area.
+void FitToSafeArea(engine::RectTransform* rect);
+// Lets a child of a fitted rectangle (a backdrop) reach the screen's edges again.
+void ReachScreenEdges(engine::RectTransform* rect);
+
 // The greyed-out look for graphics of something the player cannot use now (one material for every screen).
 std::shared_ptr<engine::Material> GreyMaterial();
 

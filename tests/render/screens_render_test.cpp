@@ -19,6 +19,7 @@
 #include "testkit/ScreensTestHost.h"
 #include "ui/PlayAndResultPrefabs.h"
 #include "ui/common/UIGoldBar.h"
+#include "data/StageMapData.h"
 #include "ui/map/StageSelectPopup.h"
 #include "ui/map/StageUnlockPopup.h"
 #include "ui/play/TipNewStage.h"
@@ -277,18 +278,23 @@ TEST_P(ScreensRenderTest, AJumpStageWithItsGoldCoinsInFlightAndATip) {
     EXPECT_EQ(page->m_GoldBar->shownGold(), host.profile.gold() + GamePlayPage::kJumpGold);
 }
 
-TEST_P(ScreensRenderTest, TheStageList) {
+TEST_P(ScreensRenderTest, TheStageMap) {
     Race(5);
     host.profile.maxLevel = 10;
+    host.stage = 10;
     for (int s = 1; s < 10; ++s) PlayerPlayedHistory::Instance().Save(StageItemHistory{std::to_string(s), 1, 1.0f, 1 + s % 4});
-    StageSelectPopup* popup = StageSelectPopup::Load(canvas, host, true, false);
+    StageMapSaveData{1, 0, 0}.Save();
+    host.MapData()->SaveData() = StageMapSaveData::Load();
+    host.MapData()->InitForceShowData(10);
+    StageSelectPopup* popup = StageSelectPopup::Load(canvas, host);
+    popup->NeedButtonGuide = true;
     Simulate(0.5);
-    engine::RgbaImage image = Capture(File("stage_list"));
-    const StageSelectButton* current = popup->FindButton(10);
+    engine::RgbaImage image = Capture(File("stage_map"));
+    StageSelectItemButton* current = popup->GetStageButton(10);
     ASSERT_TRUE(current);
-    ExpectLaidOut({{"close", popup->m_ButtonClose.get()}, {"list", popup->m_List.get()}});
-    const engine::Color face = PixelOf(image, current->background.get(), 0.12f, 0.5f);
-    EXPECT_GT(face.r, face.b + 0.3f) << "the frontier's button is yellow";
+    ExpectLaidOut({{"home", popup->m_HomeButton.get()}, {"list", popup->m_List.get()}});
+    const engine::Color face = PixelOf(image, current->currentBackground.get(), 0.12f, 0.5f);
+    EXPECT_GT(face.r, face.b + 0.3f) << "the current stage's button is yellow";
 }
 
 const PhoneCase kPhones[] = {{"540x960", 540, 960}, {"540x1170", 540, 1170}};

@@ -13,6 +13,7 @@
 #include "data/GameConfigData.h"
 #include "data/GameGLDTables.h"
 #include "data/StageConfigFile.h"
+#include "data/StageMapData.h"
 #include "data/UserProfileData.h"
 #include "platform/json/JsonRecord.h"
 #include "platform/resources/Resources.h"
@@ -60,6 +61,16 @@ public:
     UserProfileData& Profile() override { return profile; }
     const GameConfigData& Config() const override { return *config; }
     const StageConfigFile& Catalogue() const override { return catalogue; }
+    // A map model over this host's catalogue and profile, built on first use.
+    StageMapData* MapData() override {
+        if (!mapData) {
+            mapData = std::make_unique<StageMapData>();
+            // The host owns both objects; the model only borrows them.
+            mapData->Init(std::shared_ptr<const StageConfigFile>(std::shared_ptr<void>(), &catalogue),
+                          std::shared_ptr<const UserProfileData>(std::shared_ptr<void>(), &profile));
+        }
+        return mapData.get();
+    }
     bool TestMode() const override { return testMode; }
     bool InMoveGuide() const override { return stage == 1; }
     AvatarScript* Player() const override { return player; }
@@ -96,6 +107,7 @@ public:
     std::shared_ptr<GameConfigData> config;
     std::shared_ptr<const GameGLDRemoteData> remote;
     StageConfigFile catalogue;
+    std::unique_ptr<StageMapData> mapData;
     AvatarScript* player = nullptr;
     std::vector<engine::Ref<AvatarScript>> racers;
     engine::Transform* popupRoot = nullptr;

@@ -3,232 +3,284 @@
 #include <algorithm>
 #include <string>
 
-#include "data/PlayerPlayedHistory.h"
-#include "data/StageConfigFile.h"
+#include "ads/BackgroundController.h"
+#include "data/StageMapData.h"
 #include "data/UserProfileData.h"
+#include "platform/app/Application.h"
+#include "platform/app/Log.h"
+#include "platform/json/JsonRecord.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/GameObject.h"
-#include "platform/ui/Sprite.h"
+#include "platform/scene/Transform.h"
 #include "platform/ui/TextFormat.h"
-#include "platform/ui/Mask.h"
 #include "ui/RaceScreensHost.h"
-#include "ui/UiLook.h"
 
-namespace {
-constexpr int kGuideStage = 6;  // the stage the map's guide hand points at
-}
-
-StageSelectPopup* StageSelectPopup::Load(engine::Transform* parent, RaceScreensHost& host, bool needButtonGuide,
-                                         bool allStages) {
+StageSelectPopup* StageSelectPopup::Load(engine::Transform* parent, RaceScreensHost& host) {
     engine::GameObject* go = engine::Resources::Instantiate(kResourcePath, parent);
     StageSelectPopup* popup = go ? go->GetComponent<StageSelectPopup>() : nullptr;
-    if (popup) popup->Setup(host, needButtonGuide, allStages);
-    return popup;
-}
-
-void StageSelectPopup::Setup(RaceScreensHost& host, bool needButtonGuide, bool allStages) {
-    m_Host = &host;
-    NeedButtonGuide = needButtonGuide;
-    m_AllStages = allStages;
-    const int reached = std::max(1, host.Profile().maxLevel);
-    m_StageCount = allStages ? host.Catalogue().Count() : reached + kLockedAhead;
-    engine::Ref<StageSelectPopup> self(this);
-    if (m_ButtonClose) m_ButtonClose->onClick.AddListener([self] {
+    if (!popup) return nullptr;
+    popup->m_Host = &host;
+    popup->m_MapData = host.MapData();
+    engine::Ref<StageSelectPopup> self(popup);
+    if (popup->m_HomeButton) popup->m_HomeButton->onClick.AddListener([self] {
         if (self) self->ClosePage();
     });
+    return popup;
 }
 
 void StageSelectPopup::Start() {
     UIPopupBase::Start();
     engine::RecyclingList* list = m_List.get();
-    if (!list || !m_Host) return;
+    if (!list || !m_Host || !m_MapData) {
+        engine::Log::Error("StageSelectPopup has no list or no stage map to show");
+        return;
+    }
+    m_PageList.clear();
     list->SetSource(this, this);
-    list->totalCount = (m_StageCount + kButtonsPerRow - 1) / kButtonsPerRow;
-    // The furthest stage reached starts in view, one row below the top where there is one above it.
-    const int current = m_AllStages ? m_Host->StageIndex() : m_Host->Profile().maxLevel;
-    list->RefillCells(std::max(0, rowOf(std::max(1, current)) - 1), true);
+    list->totalCount = m_MapData->maxPageIndex + 2;
+    SetPageScreen();
 }
 
-engine::GameObject* StageSelectPopup::ProvideCell(int /*index*/) {
-    while (!m_Parked.empty()) {
-        engine::Ref<engine::GameObject> parked = m_Parked.back();
-        m_Parked.pop_back();
-        if (parked) {
-            parked->SetActive(true);
-            return parked.get();
-        }
+int32_t StageSelectPopup::PageIndexOfCell(int cell) const { return m_MapData->maxPageIndex + 1 - cell; }
+int StageSelectPopup::CellOfPage(int32_t pageIndex) const { return m_MapData->maxPageIndex + 1 - pageIndex; }
+
+// ---- The list's cells ----------------------------------------------------------------------------------
+
+engine::GameObject* StageSelectPopup::ProvideCell(int index) {
+    const int32_t page = PageIndexOfCell(index);
+    const int32_t templates = static_cast<int32_t>(m_PageTemplates.size());
+    if (templates == 0) return nullptr;
+    engine::Transform* parent = m_List && m_List->content ? &m_List->content->transform() : &transform();
+    if (page < templates) return engine::Resources::Instantiate(m_PageTemplates[page], parent);
+    // Repeats cycle through the templates of pages 1 to T − 1, as the pages do.
+    const int32_t repeat = templates > 1 ? (page - 1) % (templates - 1) + 1 : 0;
+    const StageType type = m_MapData->GetPageData(page).stageType;
+    auto pool = poolDict.find(type);
+    while (pool != poolDict.end() && !pool->second.empty()) {
+        engine::Ref<engine::GameObject> parked = pool->second.back();
+        pool->second.pop_back();
+        if (!parked) continue;
+        parked->transform().SetParent(parent, false);
+        parked->SetActive(true);
+        return parked.get();
     }
-    StageSelectRow* row = StageSelectRow::Build(m_List ? &m_List->content->transform() : &transform());
-    engine::Ref<StageSelectPopup> self(this);
-    engine::Ref<StageSelectRow> rowRef(row);
-    for (size_t k = 0; k < row->buttons.size(); ++k) {
-        if (!row->buttons[k].button) continue;
-        row->buttons[k].button->onClick.AddListener([self, rowRef, k] {
-            if (self && rowRef) self->Pick(rowRef->buttons[k].stageIndex);
-        });
-    }
-    return &row->gameObject();
+    return engine::Resources::Instantiate(m_PageTemplates[repeat], parent);
 }
 
 void StageSelectPopup::FillCell(engine::GameObject* cell, int index) {
-    StageSelectRow* row = cell ? cell->GetComponent<StageSelectRow>() : nullptr;
-    if (!row || !m_Host) return;
-    const int reached = m_Host->Profile().maxLevel;
-    for (size_t k = 0; k < row->buttons.size(); ++k) {
-        StageSelectButton& b = row->buttons[k];
-        const int stage = index * kButtonsPerRow + static_cast<int>(k) + 1;
-        b.stageIndex = stage;
-        if (!b.button) continue;
-        const bool present = stage <= m_StageCount;
-        b.button->gameObject().SetActive(present);
-        if (!present) continue;
-        const bool played = stage < reached;
-        const bool current = stage == reached;
-        const bool open = m_AllStages || stage <= reached;
-        b.button->SetInteractable(open);
-        b.button->transform().SetLocalScale(engine::Vector3(current ? 1.08f : 1.0f));
-        if (b.background) {
-            const char* look = current ? "btn_yellow" : (played ? "btn_green" : (open ? "btn_blue" : "btn_grey"));
-            b.background->sprite = engine::GetSprite(look);
-        }
-        if (b.number) {
-            b.number->text = engine::Format("{0}", stage);
-            b.number->color = open ? engine::Color::White() : engine::Color(1.0f, 1.0f, 1.0f, 0.7f);
-        }
-        if (b.lock) b.lock->gameObject().SetActive(!open);
-        int cup = 0;
-        if (played || m_AllStages) {
-            if (const StageItemHistory* h = PlayerPlayedHistory::Instance().GetHistory(std::to_string(stage))) cup = h->winIndex;
-        }
-        if (b.cup) {
-            const bool showCup = cup >= 1 && cup <= 3;
-            b.cup->gameObject().SetActive(showCup);
-            if (showCup) b.cup->sprite = engine::GetSprite("cup_" + std::to_string(cup));
-        }
-        if (b.caption) {
-            const StageItemConfigData* record = m_AllStages ? m_Host->Catalogue().GetStageItemData(stage) : nullptr;
-            b.caption->gameObject().SetActive(record != nullptr);
-            if (record) b.caption->text = record->name;
-        }
-        if (NeedButtonGuide && stage == kGuideStage && !m_GuideHand) {
-            engine::RectTransform* hand = engine::CreateUIRect("GuideHand", &b.button->transform());
-            hand->SetAnchors({0.5f, 0.0f}, {0.5f, 0.0f});
-            hand->SetSizeDelta({120.0f, 120.0f});
-            hand->SetAnchoredPosition({50.0f, -30.0f});
-            auto* img = hand->gameObject().AddComponent<engine::Image>();
-            img->sprite = engine::GetSprite("hand");
-            img->raycastTarget = false;
-            m_GuideHand = &hand->gameObject();
-        }
-    }
+    StageSelectGroup* group = cell ? cell->GetComponent<StageSelectGroup>() : nullptr;
+    if (!group || !m_Host) return;
+    cell->SetActive(true);
+    engine::Ref<StageSelectPopup> self(this);
+    group->Load(m_MapData->GetPageData(PageIndexOfCell(index)), m_InShowNewPage,
+                [self](StageSelectItemButton* button) {
+                    if (self) self->Select(button);
+                },
+                m_Host->Profile(), m_MapData->maxPageIndex);
+    m_PageList.emplace_back(group);
+    if (NeedButtonGuide) AddStageGuide(group);
 }
 
 void StageSelectPopup::TakeBackCell(engine::GameObject* cell) {
     if (!cell) return;
     cell->SetActive(false);
-    if (m_ParkingRoot) cell->transform().SetParent(&m_ParkingRoot->transform());
-    m_Parked.emplace_back(cell);
+    if (m_ParkingRoot) cell->transform().SetParent(&m_ParkingRoot->transform(), false);
+    StageSelectGroup* group = cell->GetComponent<StageSelectGroup>();
+    if (group) poolDict[group->stageType].emplace_back(cell);
+    std::erase_if(m_PageList, [group](const engine::Ref<StageSelectGroup>& g) { return !g || g.get() == group; });
 }
 
-const StageSelectButton* StageSelectPopup::FindButton(int stageIndex) const {
-    if (!m_List) return nullptr;
-    for (const auto& [index, cell] : m_List->cells()) {
-        StageSelectRow* row = cell ? cell->GetComponent<StageSelectRow>() : nullptr;
-        if (!row) continue;
-        for (const StageSelectButton& b : row->buttons)
-            if (b.stageIndex == stageIndex && b.button && b.button->gameObject().activeSelf()) return &b;
+int StageSelectPopup::parkedCount() const {
+    int n = 0;
+    for (const auto& [type, stack] : poolDict) n += static_cast<int>(stack.size());
+    return n;
+}
+
+StageSelectGroup* StageSelectPopup::GetPage(int32_t pageIndex) const {
+    for (const auto& group : m_PageList)
+        if (group && group->pageData.index == pageIndex) return group.get();
+    return nullptr;
+}
+
+StageSelectItemButton* StageSelectPopup::GetStageButton(int32_t stageIndex) const {
+    for (const auto& group : m_PageList) {
+        if (!group || !group->gameObject().activeSelf()) continue;
+        for (const auto& button : group->itemButtons)
+            if (button && button->stageIndex == stageIndex && button->gameObject().activeSelf()) return button.get();
     }
     return nullptr;
 }
 
-void StageSelectPopup::Pick(int stageIndex) {
-    if (inClose() || stageIndex < 1 || stageIndex > m_StageCount) return;
-    if (!m_AllStages && m_Host && stageIndex > m_Host->Profile().maxLevel) return;
-    m_PickedIndex = stageIndex;
+void StageSelectPopup::AddStageGuide(StageSelectGroup* group) {
+    if (m_GuideHand || !group) return;
+    for (const auto& button : group->itemButtons) {
+        if (!button || button->stageIndex != kGuideStage || !button->gameObject().activeSelf()) continue;
+        m_GuideHand = engine::Resources::Instantiate(kGuideHandPath, &button->transform());
+        return;
+    }
+}
+
+// ---- Placing the map -----------------------------------------------------------------------------------
+
+void StageSelectPopup::SetPageScreen() {
+    engine::RecyclingList* list = m_List.get();
+    // Lift the list clear of the banner, in the popup's own units.
+    if (engine::RectTransform* area = m_ListArea.get()) {
+        const float banner = engine::Application::isEditor()
+                                 ? kEditorBannerHeight
+                                 : static_cast<float>(BackgroundController::backgroundLastHeight());
+        const float screen = static_cast<float>(std::max(1, engine::Screen::height()));
+        engine::RectTransform* self = gameObject().GetComponent<engine::RectTransform>();
+        const float height = self ? self->size().y : 0.0f;
+        const engine::Vector2 offset = area->offsetMin();
+        area->SetOffsetMin({offset.x, banner / screen * height});
+    }
+    if (m_MapData->forcePageData) {
+        StartCoroutine(PlayShowNewPage());
+        return;
+    }
+    const int32_t stage = m_Host->StageIndex();
+    const int32_t page = m_MapData->GetPageIndex(stage);
+    list->RefillCells(std::clamp(CellOfPage(page), 0, list->totalCount - 1));
+    StageSelectItemButton* button = GetStageButton(stage);
+    if (!button) {
+        list->SetVerticalNormalizedPosition(0.0f);
+        return;
+    }
+    // The current stage's button stands on the viewport's middle line, as far as the ends of the list allow.
+    engine::RectTransform* view = list->viewRect();
+    engine::RectTransform* content = list->content.get();
+    if (view && content) {
+        const auto corners = button->gameObject().GetComponent<engine::RectTransform>()->GetWorldCorners();
+        const engine::Vector3 centre = (corners[0] + corners[2]) * 0.5f;
+        const float buttonY = view->transform().InverseTransformPoint(centre).y;
+        const engine::Rect bounds = list->ViewBounds();
+        const float middle = bounds.y + bounds.height * 0.5f;
+        const engine::Vector2 at = content->anchoredPosition();
+        content->SetAnchoredPosition({at.x, at.y + (middle - buttonY)});
+        list->UpdateBounds();
+        list->SetVerticalNormalizedPosition(std::clamp(list->verticalNormalizedPosition(), 0.0f, 1.0f));
+    }
+    if (m_MapData->forceStageItemData) {
+        StageMapSaveData& cursor = m_MapData->SaveData();
+        cursor.stageIndex = stage;
+        cursor.Save();
+        m_MapData->forceStageItemData = nullptr;
+        button->SetDisable();
+        engine::Ref<StageSelectItemButton> target(button);
+        StartCoroutine([](engine::Ref<StageSelectItemButton> b) -> engine::Routine {
+            co_await engine::NextFrame();
+            if (b) b->PlayAvailable();
+        }(target));
+    }
+}
+
+engine::Routine StageSelectPopup::PlayShowNewPage() {
+    StageMapSaveData& cursor = m_MapData->SaveData();
+    cursor.preIndex = cursor.showIndex;
+    cursor.showIndex = m_MapData->forcePageData->index;
+    cursor.Save();
+    const int32_t revealed = m_MapData->forcePageData->index;
+    m_MapData->forcePageData.reset();
+    const int32_t page = m_MapData->GetPageIndex(m_Host->StageIndex());
+    engine::RecyclingList* list = m_List.get();
+    const int last = list->totalCount - 1;
+    const int cell = std::clamp(CellOfPage(page), 0, last);
+    m_InShowNewPage = true;
+    // The list starts on the page below and scrolls up to the new one.
+    if (page == 1) list->RefillCells(std::min(cell + 1, last), true, kFirstPageRevealOffset);
+    else list->RefillCells(std::min(cell + 1, last));
+    list->ScrollToCell(cell, kRevealScrollSeconds);
+    co_await engine::WaitForSeconds(kRevealWaitSeconds);
+    if (StageSelectGroup* group = GetPage(revealed)) {
+        engine::Ref<StageSelectGroup> shown(group);
+        group->StartCoroutine(group->PlayShow());
+        co_await engine::WaitUntil([shown] { return !shown || !shown->inShow(); });
+    }
+    m_InShowNewPage = false;
+}
+
+// ---- Choosing and closing ------------------------------------------------------------------------------
+
+void StageSelectPopup::Select(StageSelectItemButton* button) {
+    if (inClose() || !button) return;
+    m_SelectButton = button;
     ClosePage();
 }
 
 void StageSelectPopup::ClosePage() {
     if (inClose()) return;
     UIPopupBase::ClosePage();
-    if (m_PickCalled) return;
-    m_PickCalled = true;
-    const StageItemConfigData* record =
-        m_PickedIndex > 0 && m_Host ? m_Host->Catalogue().GetStageItemData(m_PickedIndex) : nullptr;
-    if (OnPickAction) OnPickAction(record, record ? m_PickedIndex : 0);
+    if (m_SelectCalled) return;
+    m_SelectCalled = true;
+    if (OnSelectAction) OnSelectAction(m_SelectButton.get());
 }
 
-// ---- Templates -----------------------------------------------------------------------------------------
+// ---- The debug stage list ------------------------------------------------------------------------------
 
-namespace {
-constexpr float kRowHeight = 230.0f;    // canvas units
-constexpr float kButtonSize = 180.0f;
-constexpr float kListWidth = 860.0f;
-}  // namespace
-
-StageSelectRow* StageSelectRow::Build(engine::Transform* parent) {
-    using engine::Vector2;
-    engine::RectTransform* root = engine::CreateUIRect("StageRow", parent);
-    root->SetAnchors(Vector2(0.0f, 1.0f), Vector2(1.0f, 1.0f));
-    root->SetPivot(Vector2(0.5f, 1.0f));
-    root->SetSizeDelta(Vector2(0.0f, kRowHeight));
-    StageSelectRow* row = root->gameObject().AddComponent<StageSelectRow>();
-    const float pitch = kListWidth / StageSelectPopup::kButtonsPerRow;
-    for (int k = 0; k < StageSelectPopup::kButtonsPerRow; ++k) {
-        StageSelectButton b;
-        const Vector2 at{(static_cast<float>(k) + 0.5f) * pitch - kListWidth * 0.5f, 0.0f};
-        uilook::BigButton face = uilook::MakeButton(&root->transform(), "Stage" + std::to_string(k), Vector2(0.5f), at,
-                                                    Vector2(kButtonSize), uilook::Face::Green, "");
-        b.button = face.button;
-        b.background = face.face;
-        uilook::TextStyle number;
-        number.size = 72;
-        b.number = uilook::Caption(&face.rect->transform(), "Number", Vector2(0.5f), Vector2(0.0f, 10.0f),
-                                   Vector2(kButtonSize, 100.0f), "1", number);
-        uilook::TextStyle caption;
-        caption.size = 26;
-        b.caption = uilook::Caption(&face.rect->transform(), "Name", Vector2(0.5f, 0.0f), Vector2(0.0f, 18.0f),
-                                    Vector2(kButtonSize, 36.0f), "", caption);
-        engine::RectTransform* cup = uilook::Place(&face.rect->transform(), "Cup", Vector2(1.0f, 1.0f), Vector2(24.0f, 24.0f),
-                                                   Vector2(84.0f));
-        b.cup = uilook::AddPicture(cup, "cup_1");
-        engine::RectTransform* lock = uilook::Place(&face.rect->transform(), "Lock", Vector2(1.0f, 0.0f), Vector2(10.0f, -10.0f),
-                                                    Vector2(70.0f));
-        b.lock = uilook::AddPicture(lock, "lock");
-        row->buttons.push_back(b);
+StageSelectPopup_Test* StageSelectPopup_Test::Load(engine::Transform* parent, const StageConfigFile* catalogue) {
+    engine::GameObject* go = engine::Resources::Instantiate(kResourcePath, parent);
+    StageSelectPopup_Test* popup = go ? go->GetComponent<StageSelectPopup_Test>() : nullptr;
+    if (!popup) return nullptr;
+    if (!catalogue) {
+        auto text = engine::Resources::LoadText(StageConfigFile::kResourcePath);
+        if (!text || !engine::FromJson(*text, popup->m_OwnCatalogue))
+            engine::Log::Error(std::string("StageSelectPopup_Test cannot read ") + StageConfigFile::kResourcePath);
+        catalogue = &popup->m_OwnCatalogue;
     }
-    return row;
+    engine::Ref<StageSelectPopup_Test> self(popup);
+    if (popup->m_HomeButton) popup->m_HomeButton->onClick.AddListener([self] {
+        if (self) self->ClosePage();
+    });
+    popup->Fill(*catalogue);
+    return popup;
 }
 
-void StageSelectPopup::RegisterTemplate(engine::ResourceStore& store) {
-    store.RegisterPrefab(kResourcePath, [](engine::Transform* parent) {
-        using engine::Vector2;
-        uilook::PopupFrame frame = uilook::MakePopupFrame(parent, "UI_StageSelectPopup", Vector2(0.0f),
-                                                          Vector2(kListWidth + 80.0f, 1480.0f), "选择关卡", true);
-        engine::RectTransform* root = frame.root;
-        StageSelectPopup* popup = root->gameObject().AddComponent<StageSelectPopup>();
-        popup->canvas = root->gameObject().AddComponent<engine::CanvasGroup>();
-        engine::Transform* p = frame.panel;
-        popup->m_ButtonClose = frame.close;
+void StageSelectPopup_Test::Fill(const StageConfigFile& catalogue) {
+    m_Catalogue = &catalogue;
+    const int count = catalogue.Count();
+    const int groups = (count + kButtonsPerGroup - 1) / kButtonsPerGroup;
+    float rowHeight = 0.0f;
+    engine::Ref<StageSelectPopup_Test> self(this);
+    for (int g = 0; g < groups; ++g) {
+        engine::GameObject* row = m_Content ? engine::Resources::Instantiate(m_GroupTemplate, &m_Content->transform()) : nullptr;
+        StageSelectTestGroup* group = row ? row->GetComponent<StageSelectTestGroup>() : nullptr;
+        if (!group) break;
+        m_Groups.emplace_back(row);
+        engine::RectTransform* rect = row->GetComponent<engine::RectTransform>();
+        rowHeight = rect->sizeDelta().y;
+        rect->SetAnchoredPosition({0.0f, -rowHeight * static_cast<float>(g)});
+        for (int k = 0; k < kButtonsPerGroup; ++k) {
+            const int32_t index = g * kButtonsPerGroup + k + 1;
+            engine::Button* button = group->buttons[k].get();
+            if (!button) continue;
+            const bool present = index <= count;
+            button->gameObject().SetActive(present);
+            if (!present) continue;
+            m_Buttons.emplace_back(button);
+            if (group->numbers[k]) group->numbers[k]->text = engine::Format("{0}", index);
+            if (group->names[k]) group->names[k]->text = catalogue.GetStageItemData(index)->name;
+            button->onClick.AddListener([self, index] {
+                if (!self || self->inClose()) return;
+                self->m_SelectIndex = index;
+                self->ClosePage();
+            });
+        }
+    }
+    if (m_Content) m_Content->SetSizeDelta({m_Content->sizeDelta().x, rowHeight * static_cast<float>(groups)});
+}
 
-        engine::RectTransform* view = engine::CreateUIRect("List", p);
-        view->Stretch(Vector2(40.0f, 40.0f), Vector2(-40.0f, -170.0f));
-        view->gameObject().AddComponent<engine::Mask>();
-        uilook::AddPicture(view, "rounded", engine::Color(0.93f, 0.95f, 0.98f, 1.0f), true)->raycastTarget = true;
-        engine::RectTransform* content = engine::CreateUIRect("Content", &view->transform());
-        content->SetAnchors(Vector2(0.0f, 1.0f), Vector2(1.0f, 1.0f));
-        content->SetPivot(Vector2(0.5f, 1.0f));
-        content->SetSizeDelta(Vector2(0.0f, kRowHeight));
-        engine::RecyclingList* list = view->gameObject().AddComponent<engine::RecyclingList>();
-        list->content = content;
-        list->defaultCellHeight = kRowHeight;
-        list->paddingTop = 20.0f;
-        list->paddingBottom = 20.0f;
-        popup->m_List = list;
+engine::Button* StageSelectPopup_Test::GetStageButton(int32_t stageIndex) const {
+    if (stageIndex < 1 || stageIndex > static_cast<int32_t>(m_Buttons.size())) return nullptr;
+    return m_Buttons[stageIndex - 1].get();
+}
 
-        engine::GameObject* parking = engine::CreateUIObject("Parking", &root->transform());
-        parking->SetActive(false);
-        popup->m_ParkingRoot = parking;
-        return &root->gameObject();
-    });
+void StageSelectPopup_Test::ClosePage() {
+    if (inClose()) return;
+    UIPopupBase::ClosePage();
+    if (m_SelectCalled) return;
+    m_SelectCalled = true;
+    const StageItemConfigData* record =
+        m_SelectIndex > 0 && m_Catalogue ? m_Catalogue->GetStageItemData(m_SelectIndex) : nullptr;
+    if (OnSelectAction) OnSelectAction(record ? m_SelectIndex : 0, record);
 }

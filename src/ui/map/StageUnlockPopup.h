@@ -18,7 +18,7 @@ class Transform;
 
 class StageUnlockPopup : public UIPopupBase {
 public:
-    static constexpr const char* kResourcePath = "UI/UI_StageUnlockPopup";
+    static constexpr const char* kResourcePath = "UI/UI_UnlockedPopup";
     static constexpr float kHoldSeconds = 1.0f;      // s before and after the progress runs
     static constexpr float kProgressSeconds = 0.6f;  // s of the progress run
     static constexpr float kPulseScale = 1.1f;       // the icon's size at the top of its completion pulse

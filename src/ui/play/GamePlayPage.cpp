@@ -163,6 +163,7 @@ void GamePlayPage::RegisterTemplate(engine::ResourceStore& store) {
     store.RegisterPrefab(kResourcePath, [](engine::Transform* parent) {
         engine::RectTransform* root = engine::CreateUIRect("UI_PlayPage", parent);
         root->Stretch();
+        uilook::FitToSafeArea(root);
         GamePlayPage* page = root->gameObject().AddComponent<GamePlayPage>();
         page->needShow = false;
 

@@ -240,12 +240,14 @@ void GameResultPage::RegisterTemplate(engine::ResourceStore& store) {
     store.RegisterPrefab(kResourcePath, [](engine::Transform* parent) {
         engine::RectTransform* root = engine::CreateUIRect("UI_ResultPage", parent);
         root->Stretch();
+        uilook::FitToSafeArea(root);
         GameResultPage* page = root->gameObject().AddComponent<GameResultPage>();
         page->canvas = root->gameObject().AddComponent<engine::CanvasGroup>();
 
         engine::RectTransform* dim = engine::CreateUIRect("Dim", &root->transform());
         dim->Stretch();
         uilook::AddPicture(dim, "white", uilook::kDim)->raycastTarget = true;
+        uilook::ReachScreenEdges(dim);
 
         // ---- Won: the place, the wheel and the two ways to collect.
         engine::RectTransform* win = engine::CreateUIRect("WinPanel", &root->transform());

@@ -75,12 +75,14 @@ engine::Button* TestButton(Transform* parent, const char* name, int row, const c
 
 engine::GameObject* BuildStartPage(Transform* parent) {
     RectTransform* root = PageRoot("UI_StartPage", parent);
+    uilook::FitToSafeArea(root);
     auto* page = root->gameObject().AddComponent<GameStartPage>();
     page->canvas = root->gameObject().AddComponent<engine::CanvasGroup>();
     Transform* t = &root->transform();
 
     // Everything not covered by a button starts the race.
     RectTransform* area = PageRoot("StartArea", t);
+    uilook::ReachScreenEdges(area);
     area->gameObject().AddComponent<engine::Image>()->color = Color::Clear();
     page->m_StartArea = area->gameObject().AddComponent<GameStartArea>();
 
@@ -134,6 +136,7 @@ engine::GameObject* BuildStartPage(Transform* parent) {
     // The map guide: a dim layer over the page with the map button lifted above it, a hand pointing at it.
     RectTransform* mask = PageRoot("GuideMask", t);
     mask->gameObject().AddComponent<engine::Image>()->color = uilook::kDim;
+    uilook::ReachScreenEdges(mask);
     RectTransform* hand = uilook::Place(&mask->transform(), "GuideHand", Vector2(0.5f), Vector2(105.0f, -30.0f),
                                         Vector2(124.0f, 124.0f));
     uilook::AddPicture(hand, "hand");
@@ -146,12 +149,14 @@ engine::GameObject* BuildStartPage(Transform* parent) {
 
 engine::GameObject* BuildProfilePopup(Transform* parent) {
     RectTransform* root = PageRoot("UserProfilePopup", parent);
+    uilook::FitToSafeArea(root);
     auto* popup = root->gameObject().AddComponent<UserProfilePopup>();
     popup->canvas = root->gameObject().AddComponent<engine::CanvasGroup>();
     Transform* t = &root->transform();
 
     RectTransform* dim = PageRoot("Backdrop", t);
     dim->gameObject().AddComponent<engine::Image>()->color = uilook::kDim;
+    uilook::ReachScreenEdges(dim);
 
     uilook::Panel panel = uilook::MakePanel(t, "Panel", Vector2(0.5f), Vector2(0.0f, 60.0f), Vector2(1060.0f, 580.0f));
     uilook::TextStyle title;
