@@ -98,7 +98,7 @@ void GameSettingPopup::Start() {
             SetVibrationEnable(on);
             engine::PlayerPrefs::SetInt(kVibrationKey, on ? 0 : 1);
             UpdateVibration();
-            if (on) engine::Haptics::Selection();  // the player feels that it is back on
+            if (on) engine::Haptics::DefaultVibration();  // the player feels that it is back on
         };
     }
 }
