@@ -145,9 +145,9 @@ void Stadium(PixelCanvas& c) {
     }
 }
 
-// The frosted cover of a page not reached yet: white, tinted where it is used.
+// The frosted cover of a page not reached yet; its image fades it by its alpha.
 void MapFog(PixelCanvas& c) {
-    c.FillRoundedRect({0, 0, 64, 64}, 0, Color(1, 1, 1, 1));
+    c.FillRoundedRectGradient({0, 0, 64, 64}, 0, Hex("#C9D3E3"), Hex("#A9B7CC"));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 //   things   "coin", "cup_1", "cup_2", "cup_3", "lock", "hand", "shadow_soft"
 //   icons    "icon_speed", "icon_brake", "icon_income", "icon_minus" (white, to tint)
 //   map      "map_page_meadow", "map_page_farm", "map_page_forest", "map_page_canyon", "map_page_snow",
-//            "map_page_stadium" (one scene a track family), "map_fog" (white, to tint)
+//            "map_page_stadium" (one scene a track family), "map_fog" (the frost over a page not reached)
 #pragma once
 
 // Registers the engine's generic pictures (if not yet) and every picture above; later calls do nothing.

@@ -240,6 +240,12 @@ TEST_P(ScreensRenderTest, TheResultPageAfterALoss) {
 TEST_P(ScreensRenderTest, AnUnlockPopupAtItsCompletion) {
     Race(13);
     const StageUnlockConfigData& group = host.catalogue.stageUnlockConfigs[1];  // a track of several stages
+    // First a step that does not complete the group, caught while its progress runs.
+    StageUnlockPopup* running = StageUnlockPopup::Create(canvas, StageUnlockPopupData{&group, 0.25f, 0.5f, false});
+    Simulate(1.3);
+    Capture(File("unlock_progress"));
+    EXPECT_FALSE(running->inComplete());
+    engine::Destroy(&running->gameObject());
     StageUnlockPopupData data{&group, 0.75f, 1.0f, true};
     StageUnlockPopup* popup = StageUnlockPopup::Create(canvas, data);
     Simulate(3.0);

@@ -153,7 +153,7 @@ TEST_F(StageMapTest, PlayedStagesShowTheirCupAndNumberHeightTheFrontierIsCurrent
     struct Expect {
         int stage;
         int cup;          // 0: no cup shows
-        float numberY;    // of the played number; NaN-free: 0 for not played
+        float numberY;    // of the played number (not read for other stages)
         bool interactable;
     };
     for (Expect e : {Expect{8, 2, -18.0f, true}, Expect{9, 0, 12.0f, true}, Expect{10, 0, 12.0f, true},
@@ -167,7 +167,7 @@ TEST_F(StageMapTest, PlayedStagesShowTheirCupAndNumberHeightTheFrontierIsCurrent
         EXPECT_EQ(Shows(b->playedNumber), played);
         if (played) {
             EXPECT_EQ(b->playedNumber->text, std::to_string(e.stage));
-            EXPECT_FLOAT_EQ(b->playedNumber->rectTransform()->anchoredPosition().y, e.numberY);
+            EXPECT_FLOAT_EQ(b->playedNumberRect->anchoredPosition().y, e.numberY);
         }
         EXPECT_EQ(Shows(b->currentNumber), e.stage == 11);
         EXPECT_EQ(Shows(b->lockedNumber), e.stage > 11);

@@ -88,6 +88,7 @@ StageSelectItemButton* BuildStageButton(engine::Transform* parent, int k) {
     }
     b->playedNumber = uilook::Caption(t, "PlayedNumber", Vector2(0.5f), Vector2(0.0f, StageSelectItemButton::kNumberNoCup),
                                       Vector2(kButtonSize, 100.0f), "1", NumberStyle(uilook::kTextLight));
+    b->playedNumberRect = b->playedNumber->transform().parent()->gameObject().GetComponent<engine::RectTransform>();
     b->currentNumber = uilook::Caption(t, "CurrentNumber", Vector2(0.5f), Vector2(0.0f, 8.0f),
                                        Vector2(kButtonSize, 100.0f), "1", NumberStyle(uilook::kTextLight));
     b->lockedNumber = uilook::Caption(t, "LockedNumber", Vector2(0.5f), Vector2(0.0f, 8.0f),
@@ -149,14 +150,11 @@ void RegisterPage(engine::ResourceStore& store, const PageLook& look) {
 
         for (int k = 0; k < kButtonsPerPage; ++k) group->itemButtons.emplace_back(BuildStageButton(t, k));
 
-        // The cover of a page not reached: frosted white over the scene, a big lock in the middle.
+        // The cover of a page not reached: frost over the scene, a big lock in the middle.
         engine::RectTransform* mask = engine::CreateUIRect("Mask", t);
         mask->Stretch();
         engine::Image* maskImage = uilook::AddPicture(mask, "map_fog", Color::White());
         maskImage->raycastTarget = true;
-        engine::RectTransform* frost = engine::CreateUIRect("Frost", &mask->transform());
-        frost->Stretch();
-        uilook::AddPicture(frost, "white", Color(0.55f, 0.62f, 0.74f, 0.55f));
         engine::RectTransform* lock = uilook::Place(&mask->transform(), "Lock", Vector2(0.5f), Vector2(0.0f, -40.0f),
                                                     Vector2(260.0f));
         uilook::AddPicture(lock, "lock");

@@ -53,10 +53,8 @@ void StageSelectItemButton::SetStageData(const StageItemConfigData* record, int3
         const bool hasCup = cup >= 1 && cup <= 3;
         for (int place = 1; place <= 3; ++place) Show(cups[place - 1], place == cup);
         if (hasCup && button) button->targetGraphic = playedImage.get();
-        if (playedNumber) {
-            engine::RectTransform* rect = playedNumber->rectTransform();
+        if (engine::RectTransform* rect = playedNumberRect.get())
             rect->SetAnchoredPosition({rect->anchoredPosition().x, hasCup ? kNumberWithCup : kNumberNoCup});
-        }
     } else if (index == maxLevel) {
         for (const auto& c : cups) Show(c, false);
         if (currentNumber) {

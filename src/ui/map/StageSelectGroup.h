@@ -31,6 +31,8 @@ public:
     engine::Ref<engine::Image> playedImage;        // highlight target while played
     engine::Ref<engine::Image> currentImage;       // highlight target while current
     engine::Ref<engine::Text> playedNumber;
+    // The played number's rectangle, with its shadow copy: the one that moves above a cup.
+    engine::Ref<engine::RectTransform> playedNumberRect;
     engine::Ref<engine::Text> currentNumber;
     engine::Ref<engine::Text> lockedNumber;
     // The look the triggers "current" and "unlock" play: a halo behind the button and a ring of sparks.
