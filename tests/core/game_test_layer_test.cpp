@@ -103,23 +103,23 @@ TEST_F(GameTestLayerTest, StageButtonsStepTheStageButNeverBelowOne) {
     }
 }
 
-TEST_F(GameTestLayerTest, MenuButtonsThatReachOtherScreensCloseTheMenuFirst) {
+// That they close an open menu first is shown with the real menu in the game's tests.
+TEST_F(GameTestLayerTest, StageMapAndReplaceReachTheirScreens) {
     GameTestLayer::Init();
     std::vector<std::string> calls;
     auto& hooks = GameTestLayer::hooks();
-    hooks.CloseDebugMenuAction = [&calls] { calls.push_back("close menu"); };
     hooks.OpenStageMapAction = [&calls] { calls.push_back("open map"); };
     hooks.ResetRaceAction = [&calls] { calls.push_back("reset race"); };
 
     Click("Stage Test", "StageMap");
-    EXPECT_EQ(calls, (std::vector<std::string>{"close menu", "open map"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"open map"}));
 
     calls.clear();
     Click("Avatar Test", "Replace");
     EXPECT_EQ(engine::PlayerPrefs::GetInt("LoadPlayerNew", -1), 1);
     Click("Avatar Test", "Replace");
     EXPECT_EQ(engine::PlayerPrefs::GetInt("LoadPlayerNew", -1), 0);
-    EXPECT_EQ(calls, (std::vector<std::string>{"close menu", "reset race", "close menu", "reset race"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"reset race", "reset race"}));
 }
 
 TEST_F(GameTestLayerTest, ButtonsWhoseScreensAreAbsentOnlyDoTheirOwnPart) {
@@ -159,6 +159,8 @@ TEST_F(GameTestLayerTest, FpsShowsHidesAndShowsTheSameOverlayAgain) {
     Click("Debug", "FPS");
     ShowFPS* overlay = ShowFPS::Instance();
     ASSERT_NE(overlay, nullptr);
+    Step();  // the overlay makes its labels
+    const size_t objects = engine.world().ObjectCount();
     EXPECT_EQ(overlay->gameObject().name(), "FPS");
     EXPECT_EQ(engine.world().SceneOf(overlay->gameObject()), engine::World::kPersistentScene);
     EXPECT_TRUE(overlay->gameObject().activeSelf());
@@ -167,7 +169,8 @@ TEST_F(GameTestLayerTest, FpsShowsHidesAndShowsTheSameOverlayAgain) {
     Click("Debug", "FPS");
     EXPECT_EQ(ShowFPS::Instance(), overlay);
     EXPECT_TRUE(overlay->gameObject().activeSelf());
-    EXPECT_EQ(engine.world().ObjectCount(), 1u);
+    Step();
+    EXPECT_EQ(engine.world().ObjectCount(), objects) << "no second overlay";
 }
 
 TEST_F(GameTestLayerTest, TheMenuModelBelongsToItsEngine) {

@@ -21,10 +21,6 @@ TestLayerState& State() {
     return *engine::EngineLocal<TestLayerState>();
 }
 
-void CloseDebugMenu() {
-    if (auto& close = GameTestLayer::hooks().CloseDebugMenuAction) close();
-}
-
 void StepStage(int delta) {
     const GameTestLayer::Hooks& h = GameTestLayer::hooks();
     if (!h.CurrentStageIndexFunc || !h.SelectStageAction) return;
@@ -74,7 +70,7 @@ void GameTestLayer::Init() {
     config.AddDefaultTemplates("Stage Test")
         .AddButton("StageMap",
                    [] {
-                       CloseDebugMenu();
+                       DebugLayer2::Close();
                        if (auto& open = hooks().OpenStageMapAction) open();
                    })
         .AddButton("Stage Pre", [] { StepStage(-1); })
@@ -83,7 +79,7 @@ void GameTestLayer::Init() {
     config.AddDefaultTemplates("Avatar Test").AddButton("Replace", [] {
         const int loadNew = engine::PlayerPrefs::GetInt(kLoadPlayerNewKey, 0);
         engine::PlayerPrefs::SetInt(kLoadPlayerNewKey, loadNew == 1 ? 0 : 1);
-        CloseDebugMenu();
+        DebugLayer2::Close();
         if (auto& reset = hooks().ResetRaceAction) reset();
     });
 

@@ -1,6 +1,7 @@
 // The game's debug menu groups and the test-mode values they change. The groups reach the race, the stage
-// map and the start page through hooks that those screens fill in while they exist; an empty hook is
-// skipped, so a button pressed while its screen is absent only changes what it stores.
+// map and the start page through hooks that those screens fill in while they exist (they sit in layers
+// above this one); an empty hook is skipped, so a button pressed while its screen is absent only changes
+// what it stores.
 #pragma once
 
 #include <functional>
@@ -21,7 +22,6 @@ public:
 
     struct Hooks {
         std::function<void(bool show)> ShowStartPageTestAreaAction;  // set while the start page exists
-        std::function<void()> CloseDebugMenuAction;
         std::function<void()> OpenStageMapAction;
         std::function<int()> CurrentStageIndexFunc;
         std::function<void(int stageIndex)> SelectStageAction;  // the race controller's stage selection
