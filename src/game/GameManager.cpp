@@ -115,6 +115,7 @@ void GameManager::Awake() {
     }
     m_EventLog = std::make_unique<GameEventLog>();
     s_TestMode = GameSettingDebugData::TestMode();
+    if (s_TestMode) engine::Log::Event(engine::LogLevel::Info, "test_mode", "test mode: test buttons and the debug menu show");
 
     // Layers below the controller ask about the race through these.
     engine::Ref<GameManager> self(this);

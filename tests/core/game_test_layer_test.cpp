@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "core/debug/DebugLayer2.h"
+#include "core/debug/DebugSettings.h"
 #include "core/debug/GameTestLayer.h"
 #include "core/debug/ShowFPS.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/Text.h"
 #include "testkit/EngineFixture.h"
 
 namespace {
@@ -130,6 +133,27 @@ TEST_F(GameTestLayerTest, ButtonsWhoseScreensAreAbsentOnlyDoTheirOwnPart) {
     Click("Avatar Test", "Replace");
     EXPECT_EQ(engine::PlayerPrefs::GetInt("LoadPlayerNew", -1), 1);
     EXPECT_TRUE(log.records.empty());
+}
+
+TEST_F(GameTestLayerTest, TestLabelsShowOnlyInTestModeAndUntilTheMenuHidesThem) {
+    struct Case {
+        bool testMode;
+        bool hidden;
+        bool shown;
+    };
+    const Case cases[] = {{false, false, false}, {true, false, true}, {true, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("testMode=" + std::to_string(c.testMode) + " hidden=" + std::to_string(c.hidden));
+        DebugSettings::Instance()->SetIsEnabled(c.testMode);
+        GameTestLayer::hideTestButtonInStartPage() = c.hidden;
+        engine::GameObject* group = engine::GameObject::Create("TestGroup");
+        engine::Text* label = engine::GameObject::Create("Name", &group->transform())->AddComponent<engine::Text>();
+        label->text = "old";
+        GameTestLayer::ShowTestLabel(group, label, "草原 3");
+        EXPECT_EQ(group->activeSelf(), c.shown);
+        EXPECT_EQ(label->text, c.shown ? "草原 3" : "old");
+    }
+    GameTestLayer::ShowTestLabel(nullptr, nullptr, "nothing to show it on");
 }
 
 TEST_F(GameTestLayerTest, AiSpeedWritesTheWholeTableAsOneErrorLine) {

@@ -62,6 +62,7 @@ TEST_F(DebugMenu, TestButtonsShowOnlyInTestMode) {
         SCOPED_TRACE(c.name);
         Open(c.debug, 5, 3);
         EXPECT_EQ(race->TestMode(), c.debug);
+        EXPECT_EQ(run->Count("test_mode"), c.debug ? 1u : 0u);
         EXPECT_EQ(Shows("DebugMenuButton"), c.debug);
         EXPECT_EQ(Shows("UI_StartPage/TestGroup"), c.debug);
         EXPECT_EQ(Shows("UI_StartPage/TestGroup/LevelGroup/NextButton"), c.debug) << "fast level change comes with --debug";

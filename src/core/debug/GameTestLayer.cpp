@@ -4,10 +4,13 @@
 
 #include "core/EngineLocal.h"
 #include "core/debug/DebugLayer2.h"
+#include "core/debug/GameSettingDebugData.h"
 #include "core/debug/ShowFPS.h"
 #include "platform/app/Application.h"
 #include "platform/app/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/Text.h"
 
 namespace {
 
@@ -32,6 +35,14 @@ void StepStage(int delta) {
 bool& GameTestLayer::hideTestButtonInStartPage() { return State().hideTestButtonInStartPage; }
 
 GameTestLayer::Hooks& GameTestLayer::hooks() { return State().hooks; }
+
+bool GameTestLayer::TestButtonsShown() { return GameSettingDebugData::TestMode() && !hideTestButtonInStartPage(); }
+
+void GameTestLayer::ShowTestLabel(engine::GameObject* group, engine::Text* label, const std::string& text) {
+    const bool shown = TestButtonsShown();
+    if (label && shown) label->text = text;
+    if (group) group->SetActive(shown);
+}
 
 std::string GameTestLayer::FormatAiSpeedTable(const std::vector<AiSpeedRow>& rows) {
     std::string text;

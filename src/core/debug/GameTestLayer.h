@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+class GameObject;
+class Text;
+}  // namespace engine
+
 class GameTestLayer {
 public:
     static constexpr const char* kHideTestButtonKey = "hideTestButtonInStartPage";
@@ -36,6 +41,12 @@ public:
     // Whether the start page's test area and the stage map's test labels are hidden.
     static bool& hideTestButtonInStartPage();
     static Hooks& hooks();
+
+    // Whether test buttons and labels show: test mode is on and the menu has not hidden them.
+    static bool TestButtonsShown();
+    // A screen's test label (the stage map's stage names): `group` shows `text` in `label` while test
+    // buttons show, and is hidden otherwise. Either may be null.
+    static void ShowTestLabel(engine::GameObject* group, engine::Text* label, const std::string& text);
 
     // The "AI Speed" text: one "{level} : {min} - {max}\n" line per row.
     static std::string FormatAiSpeedTable(const std::vector<AiSpeedRow>& rows);
