@@ -6,6 +6,7 @@
 
 #include "core/debug/DebugLayer2.h"
 #include "core/debug/DebugSettings.h"
+#include "core/debug/GameSettingTestButton.h"
 #include "core/debug/GameTestLayer.h"
 #include "core/debug/ShowFPS.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -232,6 +233,46 @@ TEST(DebugLayer2ConfigTest, ButtonsAreAppendedInOrder) {
     EXPECT_EQ(buttons[2].name, "three");
     for (auto& b : buttons) b.OnClickAction();
     EXPECT_EQ(clicked, 111);
+}
+
+using DebugLayer2Test = testkit::EngineFixture;
+
+class GameSettingTestButtonTest : public testkit::EngineFixture {
+protected:
+    GameSettingTestButtonTest() {
+        // A bare menu window: the game's own look is its layer's business.
+        engine.resources().RegisterPrefab(DebugLayer2::kResourcePath, [](engine::Transform* parent) {
+            engine::GameObject* go = engine::GameObject::Create("DebugLayer2", parent);
+            go->AddComponent<DebugLayer2>();
+            return go;
+        });
+    }
+};
+
+TEST_F(GameSettingTestButtonTest, OutsideTestModeItHidesItselfAndInTestModeItOpensOneMenu) {
+    for (bool testMode : {false, true}) {
+        SCOPED_TRACE(testMode ? "test mode" : "shipped");
+        DebugSettings::Instance()->SetIsEnabled(testMode);
+        engine::GameObject* go = engine::GameObject::Create("TestButton");
+        GameSettingTestButton::Attach(go->AddComponent<engine::Button>());
+        Step();
+        EXPECT_EQ(go->activeSelf(), testMode);
+        if (!testMode) continue;
+        go->GetComponent<engine::Button>()->Press();
+        DebugLayer2* menu = DebugLayer2::Current();
+        ASSERT_NE(menu, nullptr);
+        go->GetComponent<engine::Button>()->Press();
+        EXPECT_EQ(DebugLayer2::Current(), menu) << "at most one menu";
+        DebugLayer2::Close();
+        EXPECT_EQ(DebugLayer2::Current(), nullptr);
+        DebugLayer2::Close();  // nothing open: nothing happens
+    }
+}
+
+TEST_F(DebugLayer2Test, WithoutItsTemplateTheMenuDoesNotOpenAndSaysSo) {
+    EXPECT_EQ(DebugLayer2::Create(), nullptr);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Resources: missing template \"DebugLayer2\""));
+    EXPECT_EQ(DebugLayer2::Current(), nullptr);
 }
 
 class ShowFpsTest : public testkit::EngineFixture {};
