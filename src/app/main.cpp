@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/ui/SafeArea.h"
+#include "core/debug/DebugSettingsOverride.h"
 #include "data/DataAsset.h"
 #include "data/ShippedAssets.h"
 #include "data/StageConfigFile.h"
@@ -67,6 +68,7 @@ const char* kUsage =
     "  --assets DIR           read game data from DIR\n"
     "  --prefs-dump           print the saved key-value store as one JSON object and exit\n"
     "  --check-assets         check every shipped data file; print the first problem and exit 1, or exit 0\n"
+    "  --debug                test mode: the debug settings asset read with test mode and fast level change on\n"
     "  --sdk-fill RATE        local ads SDK: chance 0..1 that an ad loads (0: every ad unavailable)\n"
     "  --sdk-countdown S      local ads SDK: seconds before a rewarded ad can be closed with its reward\n"
     "  --sdk-interstitial S   local ads SDK: seconds an interstitial stays up\n"
@@ -97,6 +99,7 @@ struct Options {
     bool logJson = false;
     bool prefsDump = false;
     bool checkAssets = false;
+    bool debug = false;
     std::string inputScript;
     std::string dataDir;
     std::string assetsDir;
@@ -273,6 +276,8 @@ int Parse(int argc, char** argv, Options& o) {
             o.prefsDump = true;
         } else if (a == "--check-assets") {
             o.checkAssets = true;
+        } else if (a == "--debug") {
+            o.debug = true;
         } else if (a == "--input") {
             if (!value(v)) return 2;
             o.inputScript = v;
@@ -491,6 +496,7 @@ int main(int argc, char** argv) {
     GameSetup::Install(e);
     if (options.safeArea)
         SafeAreaBinding::SetTestInsets(options.safeInsets[0], options.safeInsets[1], options.safeInsets[2], options.safeInsets[3]);
+    if (options.debug) OverrideDebugSettings(kTestModeDebugSettings);
 
     std::unique_ptr<engine::ScriptedInput> script;
     if (!options.inputScript.empty()) {

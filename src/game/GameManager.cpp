@@ -115,6 +115,7 @@ void GameManager::Awake() {
     }
     m_EventLog = std::make_unique<GameEventLog>();
     s_TestMode = GameSettingDebugData::TestMode();
+    if (s_TestMode) engine::Log::Event(engine::LogLevel::Info, "test_mode", "test mode: test buttons and the debug menu show");
 
     // Layers below the controller ask about the race through these.
     engine::Ref<GameManager> self(this);
@@ -354,9 +355,13 @@ void GameManager::OnApplicationPause(bool paused) {
 
 void GameManager::FinishPlayerNow(bool win) {
     AvatarScript* p = player.get();
-    if (!p || p->IsFinish()) return;
+    if (!p || p->IsFinish() || m_IsFinished) return;
+    // The record is what the tester asked for: coming to rest is not judged again (the horse has not
+    // run, so it would always be a loss), and the racer counts as finished, so it never reports twice.
+    p->m_IsFinish = true;
     p->WinRecord.win = win;
-    p->SetFinish();
+    p->WinRecord.distance = win ? (p->MoveControl() ? p->MoveControl()->MoveDistance() : 0.0f) : -1.0f;
+    OnAvatarFinish(p);
 }
 
 void GameManager::ShowStageMap() {

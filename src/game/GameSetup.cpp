@@ -1,5 +1,6 @@
 #include "game/GameSetup.h"
 
+#include "game/DebugMenuTemplates.h"
 #include "game/GameMainControl.h"
 #include "game/GameScenes.h"
 #include "platform/engine/Engine.h"
@@ -23,6 +24,7 @@ void Install(engine::Engine& engine) {
     RegisterStartPagePrefabs(res);
     RegisterPlayAndResultPrefabs(res);
     GameSettingPopup::RegisterTemplate(res);
+    DebugMenuTemplates::Register(res);
     // Text needs its font even headless: layout measures with real glyph metrics.
     engine::FontLibrary::Instance().Initialise("");
     RegisterGameSprites();  // the engine's generic shapes and the game's own pictures

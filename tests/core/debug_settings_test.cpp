@@ -187,6 +187,58 @@ TEST_F(DebugSettingsTest, AFaultyAssetIsRejectedWholeAndLeavesEverythingOff) {
     }
 }
 
+// What --debug does: an override read over the asset when the settings are first asked for.
+TEST_F(DebugSettingsTest, AnOverrideIsReadOverTheAssetAndKeepsWhatItDoesNotName) {
+    struct Case {
+        const char* name;
+        const char* asset;  // null: no asset
+        const char* override;
+        bool enabled, fastLevelChange, godMode, showFps;
+        int probeLevel;  // 0: no probe module
+        const char* logged;
+    };
+    const char* kAsset = R"({"isEnabled":false,"moduleDatas":[
+        {"type":"GameSettingDebugData","settings":{"fastLevelChange":false}},
+        {"type":"CommonDebugData","settings":{"godMode":true}},
+        {"type":"ProbeDebugData","settings":{"level":5}}]})";
+    const Case cases[] = {
+        {"test mode over the asset", kAsset, kTestModeDebugSettings, true, true, true, false, 5, nullptr},
+        {"one option of a listed module", kAsset,
+         R"({"isEnabled":true,"moduleDatas":[{"type":"CommonDebugData","settings":{"showFps":true}}]})", true, false,
+         true, true, 5, nullptr},
+        {"no asset", nullptr, kTestModeDebugSettings, true, true, false, false, 0,
+         "DebugSettingsSingletonProvider->ProvideSingleton: can NOT load from resource path debug/debug_settings, "
+         "provide default."},
+        {"a faulty override is left out whole", kAsset,
+         R"({"isEnabled":true,"moduleDatas":[{"type":"GameSettingDebugData","settings":{"fastLevelChange":1}}]})",
+         false, false, true, false, 5, "DebugSettings: the override of debug/debug_settings is not used: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Engine fresh;
+        fresh.resources().SetAssetRoot(m_root.string());
+        std::filesystem::remove(m_root / "debug" / "debug_settings.json");
+        if (c.asset) WriteSettings(c.asset);
+        log.Clear();
+        OverrideDebugSettings(c.override);
+        DebugSettings* settings = DebugSettings::Instance();
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(settings->IsEnabled(), c.enabled);
+        EXPECT_EQ(GameSettingDebugData::FastLevelChange(), c.fastLevelChange);
+        EXPECT_EQ(CommonDebugData::GodMode(), c.godMode && c.enabled);
+        EXPECT_EQ(CommonDebugData::ShowFpsOverlay(), c.showFps);
+        ProbeDebugData* probe = settings->GetModuleData<ProbeDebugData>();
+        EXPECT_EQ(probe ? probe->settings.level : 0, c.probeLevel);
+        if (c.logged) {
+            bool found = false;
+            for (const auto& r : log.records) found = found || r.text.rfind(c.logged, 0) == 0;
+            EXPECT_TRUE(found) << c.logged;
+        } else {
+            EXPECT_TRUE(log.records.empty()) << log.records.front().text;
+        }
+    }
+}
+
 TEST_F(DebugSettingsTest, TheMasterSwitchCanBeFlippedAtRunTime) {
     WriteSettings(R"({"isEnabled":false,"moduleDatas":[{"type":"GameSettingDebugData","settings":{"fastLevelChange":true}}]})");
     EXPECT_FALSE(GameSettingDebugData::FastLevelChange());

@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "core/debug/DebugLayer2.h"
+#include "core/debug/DebugSettings.h"
+#include "core/debug/GameSettingTestButton.h"
 #include "core/debug/GameTestLayer.h"
 #include "core/debug/ShowFPS.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/Text.h"
 #include "testkit/EngineFixture.h"
 
 namespace {
@@ -103,23 +107,23 @@ TEST_F(GameTestLayerTest, StageButtonsStepTheStageButNeverBelowOne) {
     }
 }
 
-TEST_F(GameTestLayerTest, MenuButtonsThatReachOtherScreensCloseTheMenuFirst) {
+// That they close an open menu first is shown with the real menu in the game's tests.
+TEST_F(GameTestLayerTest, StageMapAndReplaceReachTheirScreens) {
     GameTestLayer::Init();
     std::vector<std::string> calls;
     auto& hooks = GameTestLayer::hooks();
-    hooks.CloseDebugMenuAction = [&calls] { calls.push_back("close menu"); };
     hooks.OpenStageMapAction = [&calls] { calls.push_back("open map"); };
     hooks.ResetRaceAction = [&calls] { calls.push_back("reset race"); };
 
     Click("Stage Test", "StageMap");
-    EXPECT_EQ(calls, (std::vector<std::string>{"close menu", "open map"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"open map"}));
 
     calls.clear();
     Click("Avatar Test", "Replace");
     EXPECT_EQ(engine::PlayerPrefs::GetInt("LoadPlayerNew", -1), 1);
     Click("Avatar Test", "Replace");
     EXPECT_EQ(engine::PlayerPrefs::GetInt("LoadPlayerNew", -1), 0);
-    EXPECT_EQ(calls, (std::vector<std::string>{"close menu", "reset race", "close menu", "reset race"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"reset race", "reset race"}));
 }
 
 TEST_F(GameTestLayerTest, ButtonsWhoseScreensAreAbsentOnlyDoTheirOwnPart) {
@@ -130,6 +134,27 @@ TEST_F(GameTestLayerTest, ButtonsWhoseScreensAreAbsentOnlyDoTheirOwnPart) {
     Click("Avatar Test", "Replace");
     EXPECT_EQ(engine::PlayerPrefs::GetInt("LoadPlayerNew", -1), 1);
     EXPECT_TRUE(log.records.empty());
+}
+
+TEST_F(GameTestLayerTest, TestLabelsShowOnlyInTestModeAndUntilTheMenuHidesThem) {
+    struct Case {
+        bool testMode;
+        bool hidden;
+        bool shown;
+    };
+    const Case cases[] = {{false, false, false}, {true, false, true}, {true, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("testMode=" + std::to_string(c.testMode) + " hidden=" + std::to_string(c.hidden));
+        DebugSettings::Instance()->SetIsEnabled(c.testMode);
+        GameTestLayer::hideTestButtonInStartPage() = c.hidden;
+        engine::GameObject* group = engine::GameObject::Create("TestGroup");
+        engine::Text* label = engine::GameObject::Create("Name", &group->transform())->AddComponent<engine::Text>();
+        label->text = "old";
+        GameTestLayer::ShowTestLabel(group, label, "草原 3");
+        EXPECT_EQ(group->activeSelf(), c.shown);
+        EXPECT_EQ(label->text, c.shown ? "草原 3" : "old");
+    }
+    GameTestLayer::ShowTestLabel(nullptr, nullptr, "nothing to show it on");
 }
 
 TEST_F(GameTestLayerTest, AiSpeedWritesTheWholeTableAsOneErrorLine) {
@@ -159,6 +184,8 @@ TEST_F(GameTestLayerTest, FpsShowsHidesAndShowsTheSameOverlayAgain) {
     Click("Debug", "FPS");
     ShowFPS* overlay = ShowFPS::Instance();
     ASSERT_NE(overlay, nullptr);
+    Step();  // the overlay makes its labels
+    const size_t objects = engine.world().ObjectCount();
     EXPECT_EQ(overlay->gameObject().name(), "FPS");
     EXPECT_EQ(engine.world().SceneOf(overlay->gameObject()), engine::World::kPersistentScene);
     EXPECT_TRUE(overlay->gameObject().activeSelf());
@@ -167,7 +194,8 @@ TEST_F(GameTestLayerTest, FpsShowsHidesAndShowsTheSameOverlayAgain) {
     Click("Debug", "FPS");
     EXPECT_EQ(ShowFPS::Instance(), overlay);
     EXPECT_TRUE(overlay->gameObject().activeSelf());
-    EXPECT_EQ(engine.world().ObjectCount(), 1u);
+    Step();
+    EXPECT_EQ(engine.world().ObjectCount(), objects) << "no second overlay";
 }
 
 TEST_F(GameTestLayerTest, TheMenuModelBelongsToItsEngine) {
@@ -205,6 +233,46 @@ TEST(DebugLayer2ConfigTest, ButtonsAreAppendedInOrder) {
     EXPECT_EQ(buttons[2].name, "three");
     for (auto& b : buttons) b.OnClickAction();
     EXPECT_EQ(clicked, 111);
+}
+
+using DebugLayer2Test = testkit::EngineFixture;
+
+class GameSettingTestButtonTest : public testkit::EngineFixture {
+protected:
+    GameSettingTestButtonTest() {
+        // A bare menu window: the game's own look is its layer's business.
+        engine.resources().RegisterPrefab(DebugLayer2::kResourcePath, [](engine::Transform* parent) {
+            engine::GameObject* go = engine::GameObject::Create("DebugLayer2", parent);
+            go->AddComponent<DebugLayer2>();
+            return go;
+        });
+    }
+};
+
+TEST_F(GameSettingTestButtonTest, OutsideTestModeItHidesItselfAndInTestModeItOpensOneMenu) {
+    for (bool testMode : {false, true}) {
+        SCOPED_TRACE(testMode ? "test mode" : "shipped");
+        DebugSettings::Instance()->SetIsEnabled(testMode);
+        engine::GameObject* go = engine::GameObject::Create("TestButton");
+        GameSettingTestButton::Attach(go->AddComponent<engine::Button>());
+        Step();
+        EXPECT_EQ(go->activeSelf(), testMode);
+        if (!testMode) continue;
+        go->GetComponent<engine::Button>()->Press();
+        DebugLayer2* menu = DebugLayer2::Current();
+        ASSERT_NE(menu, nullptr);
+        go->GetComponent<engine::Button>()->Press();
+        EXPECT_EQ(DebugLayer2::Current(), menu) << "at most one menu";
+        DebugLayer2::Close();
+        EXPECT_EQ(DebugLayer2::Current(), nullptr);
+        DebugLayer2::Close();  // nothing open: nothing happens
+    }
+}
+
+TEST_F(DebugLayer2Test, WithoutItsTemplateTheMenuDoesNotOpenAndSaysSo) {
+    EXPECT_EQ(DebugLayer2::Create(), nullptr);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Resources: missing template \"DebugLayer2\""));
+    EXPECT_EQ(DebugLayer2::Current(), nullptr);
 }
 
 class ShowFpsTest : public testkit::EngineFixture {};

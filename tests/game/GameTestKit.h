@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/debug/DebugSettingsOverride.h"
 #include "game/GameAutopilot.h"
 #include "game/GameMainControl.h"
 #include "game/GameManager.h"
@@ -49,6 +50,7 @@ struct GameOptions {
     bool autopilot = true;
     AutopilotMode mode = AutopilotMode::Ideal;
     GameAutopilot::Collect collect = GameAutopilot::Collect::Plain;
+    bool debug = false;  // what --debug does: test mode read over the shipped debug settings
 };
 
 class GameRun {
@@ -69,6 +71,7 @@ public:
         EXPECT_TRUE(engine::InstallLocalPublisherSdk(e, m_folder.string(), o.sdkFlags, error)) << error;
         engine::InstallRenderer(e, std::make_shared<engine::NullRenderer>());
         GameSetup::Install(e);
+        if (o.debug) OverrideDebugSettings(kTestModeDebugSettings);
         if (o.autopilot) m_autopilot = std::make_unique<GameAutopilot>(e, o.mode, o.seed, o.collect);
         GameSetup::Launch(e, o.stage);
     }
@@ -78,8 +81,10 @@ public:
         m_engine.reset();
         engine::Log::SetStderrEnabled(true);
         std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
+        if (!m_keepFolder) std::filesystem::remove_all(m_folder, ignored);
     }
+    // Leaves the save folder for a next launch; that launch's run removes it.
+    void KeepFolder() { m_keepFolder = true; }
 
     engine::Engine& engine() { return *m_engine; }
     engine::LogCapture& log() { return *m_log; }
@@ -127,6 +132,7 @@ public:
 
 private:
     std::filesystem::path m_folder;
+    bool m_keepFolder = false;
     std::unique_ptr<engine::Engine> m_engine;
     std::unique_ptr<engine::LogCapture> m_log;
     std::unique_ptr<GameAutopilot> m_autopilot;

@@ -5,7 +5,9 @@
 //      "moduleDatas": [{"type": "GameSettingDebugData", "settings": {"fastLevelChange": true}}],
 //      "editorOnlyDatas": []}
 //
-// Without the asset every option is off.
+// Without the asset every option is off. An override (the --debug switch's) is read over the asset when it is
+// first asked for: its "isEnabled" replaces the asset's, and each module it lists has its settings written
+// over the listed module's (a module the asset lacks is added).
 #pragma once
 
 #include <optional>
@@ -16,6 +18,7 @@
 
 #include "core/TypeName.h"
 #include "core/debug/DebugDataBase.h"
+#include "core/debug/DebugSettingsOverride.h"
 #include "core/singleton/DictionaryUtil.h"
 #include "core/singleton/Providers.h"
 #include "core/singleton/ScriptableSingleton.h"
@@ -52,6 +55,8 @@ public:
     // Reads the asset text. Unknown module types are skipped with a warning (an asset may list modules this
     // build does not carry); any other fault fails the whole read and leaves the settings as they were.
     engine::JsonResult ReadJson(std::string_view text);
+    // Reads an override over what was read; any fault leaves the settings as they were.
+    engine::JsonResult ApplyOverride(std::string_view text);
 
 private:
     template <class Base>
@@ -68,6 +73,8 @@ private:
 class DebugSettingsSingletonProvider : public Singleton::ScriptableResourceSingletonProvider<DebugSettings> {
 public:
     std::string SingletonResourcePath() const override { return DebugSettings::RESOURCE_PATH; }
+    // The asset as read, with the engine's override, if any, over it.
+    DebugSettings* ProvideSingleton() override;
 };
 
 // Makes this layer's own modules readable from the debug settings asset; safe to call more than once.

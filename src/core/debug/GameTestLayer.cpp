@@ -4,10 +4,13 @@
 
 #include "core/EngineLocal.h"
 #include "core/debug/DebugLayer2.h"
+#include "core/debug/GameSettingDebugData.h"
 #include "core/debug/ShowFPS.h"
 #include "platform/app/Application.h"
 #include "platform/app/Log.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/Text.h"
 
 namespace {
 
@@ -21,10 +24,6 @@ TestLayerState& State() {
     return *engine::EngineLocal<TestLayerState>();
 }
 
-void CloseDebugMenu() {
-    if (auto& close = GameTestLayer::hooks().CloseDebugMenuAction) close();
-}
-
 void StepStage(int delta) {
     const GameTestLayer::Hooks& h = GameTestLayer::hooks();
     if (!h.CurrentStageIndexFunc || !h.SelectStageAction) return;
@@ -36,6 +35,14 @@ void StepStage(int delta) {
 bool& GameTestLayer::hideTestButtonInStartPage() { return State().hideTestButtonInStartPage; }
 
 GameTestLayer::Hooks& GameTestLayer::hooks() { return State().hooks; }
+
+bool GameTestLayer::TestButtonsShown() { return GameSettingDebugData::TestMode() && !hideTestButtonInStartPage(); }
+
+void GameTestLayer::ShowTestLabel(engine::GameObject* group, engine::Text* label, const std::string& text) {
+    const bool shown = TestButtonsShown();
+    if (label && shown) label->text = text;
+    if (group) group->SetActive(shown);
+}
 
 std::string GameTestLayer::FormatAiSpeedTable(const std::vector<AiSpeedRow>& rows) {
     std::string text;
@@ -74,7 +81,7 @@ void GameTestLayer::Init() {
     config.AddDefaultTemplates("Stage Test")
         .AddButton("StageMap",
                    [] {
-                       CloseDebugMenu();
+                       DebugLayer2::Close();
                        if (auto& open = hooks().OpenStageMapAction) open();
                    })
         .AddButton("Stage Pre", [] { StepStage(-1); })
@@ -83,7 +90,7 @@ void GameTestLayer::Init() {
     config.AddDefaultTemplates("Avatar Test").AddButton("Replace", [] {
         const int loadNew = engine::PlayerPrefs::GetInt(kLoadPlayerNewKey, 0);
         engine::PlayerPrefs::SetInt(kLoadPlayerNewKey, loadNew == 1 ? 0 : 1);
-        CloseDebugMenu();
+        DebugLayer2::Close();
         if (auto& reset = hooks().ResetRaceAction) reset();
     });
 

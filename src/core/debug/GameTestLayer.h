@@ -1,11 +1,17 @@
 // The game's debug menu groups and the test-mode values they change. The groups reach the race, the stage
-// map and the start page through hooks that those screens fill in while they exist; an empty hook is
-// skipped, so a button pressed while its screen is absent only changes what it stores.
+// map and the start page through hooks that those screens fill in while they exist (they sit in layers
+// above this one); an empty hook is skipped, so a button pressed while its screen is absent only changes
+// what it stores.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace engine {
+class GameObject;
+class Text;
+}  // namespace engine
 
 class GameTestLayer {
 public:
@@ -21,7 +27,6 @@ public:
 
     struct Hooks {
         std::function<void(bool show)> ShowStartPageTestAreaAction;  // set while the start page exists
-        std::function<void()> CloseDebugMenuAction;
         std::function<void()> OpenStageMapAction;
         std::function<int()> CurrentStageIndexFunc;
         std::function<void(int stageIndex)> SelectStageAction;  // the race controller's stage selection
@@ -36,6 +41,12 @@ public:
     // Whether the start page's test area and the stage map's test labels are hidden.
     static bool& hideTestButtonInStartPage();
     static Hooks& hooks();
+
+    // Whether test buttons and labels show: test mode is on and the menu has not hidden them.
+    static bool TestButtonsShown();
+    // A screen's test label (the stage map's stage names): `group` shows `text` in `label` while test
+    // buttons show, and is hidden otherwise. Either may be null.
+    static void ShowTestLabel(engine::GameObject* group, engine::Text* label, const std::string& text);
 
     // The "AI Speed" text: one "{level} : {min} - {max}\n" line per row.
     static std::string FormatAiSpeedTable(const std::vector<AiSpeedRow>& rows);

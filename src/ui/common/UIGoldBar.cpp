@@ -38,23 +38,27 @@ UIGoldBar* UIGoldBar::Create(engine::Transform* parent, RaceScreensHost& host, b
 
 void UIGoldBar::Attach(RaceScreensHost& host, bool attachToProfile) {
     m_Host = &host;
-    // Only the race's own counter in test mode hands out gold; elsewhere the button is off and out of sight.
-    const bool debug = attachToProfile && host.TestMode();
-    if (m_DebugButton) {
-        m_DebugButton->SetInteractable(debug);
-        m_DebugButton->gameObject().SetActive(debug);
-        if (debug && !m_DebugWired) {
-            m_DebugWired = true;
-            engine::Ref<UIGoldBar> self(this);
-            m_DebugButton->onClick.AddListener([self] {
-                if (!self || !self->m_Host) return;
-                UserProfileData& profile = self->m_Host->Profile();
-                profile.goldData.AddGold(kDebugGold);
-                profile.Save();
-            });
-        }
-    }
+    m_AttachedToProfile = attachToProfile;
     if (attachToProfile) SetProfileData(&host.Profile().goldData);
+}
+
+void UIGoldBar::Start() { OfferDebugButton(); }
+
+void UIGoldBar::OfferDebugButton() {
+    // Only the race's own counter in test mode hands out gold; elsewhere the button is off and out of sight.
+    const bool debug = m_Host && m_AttachedToProfile && m_Host->TestMode();
+    if (!m_DebugButton) return;
+    m_DebugButton->SetInteractable(debug);
+    m_DebugButton->gameObject().SetActive(debug);
+    if (!debug || m_DebugWired) return;
+    m_DebugWired = true;
+    engine::Ref<UIGoldBar> self(this);
+    m_DebugButton->onClick.AddListener([self] {
+        if (!self || !self->m_Host) return;
+        UserProfileData& profile = self->m_Host->Profile();
+        profile.goldData.AddGold(kDebugGold);
+        profile.Save();
+    });
 }
 
 void UIGoldBar::Unsubscribe() {

@@ -60,9 +60,14 @@ public:
     int32_t shownGold() const { return m_GoldCount; }
     UserGoldData* goldData() const { return m_GoldData; }
 
+    // The debug button is offered before the first frame: the race's counter is made with its scene, before
+    // the race controller has read the test mode.
+    void Start() override;
     void OnDestroy() override;
 
 private:
+    void OfferDebugButton();
+
     engine::Routine IPlayAdd(bool fromStartPoint, engine::Vector3 startPosition, std::function<void()> endAction);
     void Show(int32_t count);
     void Unsubscribe();
@@ -71,6 +76,7 @@ private:
     UserGoldData* m_GoldData = nullptr;
     std::shared_ptr<UserGoldData> m_HeldGoldData;
     int m_GoldHandle = 0;
+    bool m_AttachedToProfile = false;
     bool m_DebugWired = false;
     int32_t m_GoldCount = 0;
 };

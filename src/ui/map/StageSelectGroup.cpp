@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/debug/GameSettingDebugData.h"
+#include "core/debug/GameTestLayer.h"
 #include "data/PlayerPlayedHistory.h"
 #include "data/UserProfileData.h"
 #include "platform/scene/GameObject.h"
@@ -141,7 +141,8 @@ void StageSelectItemButton::Start() {
         StageSelectItemButton* b = self.get();
         if (b && b->OnClickAction) b->OnClickAction(b);
     });
-    if (debugGroup) debugGroup->SetActive(GameSettingDebugData::TestMode());
+    // Stage names show in test mode unless the tester hid the test buttons.
+    if (debugGroup) debugGroup->SetActive(GameTestLayer::TestButtonsShown());
 }
 
 void StageSelectItemButton::OnEnable() {

@@ -107,6 +107,7 @@ void GameStartPage::Init() {
     });
 
     const bool testMode = m_Host && m_Host->TestMode();
+    if (m_TestMenuButton) m_TestMenuButton->SetActive(testMode);
     if (testMode) {
         if (m_TestMapButton) m_TestMapButton->onClick.AddListener([self] {
             if (self && self->m_Host) self->m_Host->ShowStageMapTest();

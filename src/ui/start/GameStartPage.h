@@ -81,6 +81,7 @@ public:
     engine::Ref<engine::Button> m_TestPrevButton;
     engine::Ref<engine::Button> m_TestWinButton;
     engine::Ref<engine::Button> m_TestLoseButton;
+    engine::Ref<engine::GameObject> m_TestMenuButton;  // opens the debug menu; only in test mode
 
     // Creates the page from its template under `parent` for the race of `host`.
     static GameStartPage* Load(engine::Transform* parent, RaceScreensHost& host);

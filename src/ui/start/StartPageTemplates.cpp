@@ -1,6 +1,7 @@
 // The start page's and the upgrade popup's templates, built in code and registered under their paths.
 #include <string>
 
+#include "core/debug/GameSettingTestButton.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/CanvasGroup.h"
@@ -132,6 +133,13 @@ engine::GameObject* BuildStartPage(Transform* parent) {
     page->m_TestWinButton = TestButton(&level->transform(), "WinButton", 3, "Win", uilook::Face::Green);
     page->m_TestLoseButton = TestButton(&level->transform(), "LoseButton", 4, "Lose", uilook::Face::Red);
     test->gameObject().SetActive(false);
+    // The debug menu's button stays out of the test group: hiding the group must not lock the menu away.
+    uilook::BigButton menu = uilook::MakeButton(t, "DebugMenuButton", Vector2(0.0f, 1.0f), Vector2(30.0f, -kGoldBarRoom - 250.0f),
+                                                Vector2(190.0f, 84.0f), uilook::Face::Yellow, "Debug", nullptr,
+                                                uilook::kSmallSize);
+    GameSettingTestButton::Attach(menu.button);
+    page->m_TestMenuButton = &menu.rect->gameObject();
+    menu.rect->gameObject().SetActive(false);
 
     // The map guide: a dim layer over the page with the map button lifted above it, a hand pointing at it.
     RectTransform* mask = PageRoot("GuideMask", t);
