@@ -66,15 +66,22 @@ TEST(SaveCrashTest, KillsAtRandomMomentsNeverLoseFlushedProgress) {
             SaveUntilKilled(folder, fds[1]);
         }
         close(fds[1]);
-        // Read what the child reports until the moment of the kill.
+        // Read what the child reports until the moment of the kill. On a busy machine a child may not get
+        // through one save within the random wait, so every tenth round also waits for a first report:
+        // the run always has flushed progress to lose.
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs(random));
+        const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        bool reported = false;
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            const bool mustReport = round % 10 == 0 && !reported;
+            const auto deadline = mustReport ? patience : until;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd p{fds[0], POLLIN, 0};
             if (poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count()))) <= 0) break;
             int32_t flushed = 0;
             if (read(fds[0], &flushed, sizeof flushed) != sizeof flushed) break;
             lastFlushed = std::max(lastFlushed, flushed);
+            reported = true;
         }
         kill(pid, SIGKILL);
         int status = 0;
