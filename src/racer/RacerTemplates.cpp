@@ -341,7 +341,7 @@ GameObject* BuildRacer(const Look& look, Transform* parent) {
     // The racer's sounds. Rivals gallop and brake softer: the player's horse is the one the player follows.
     const bool player = look.type == AvatarType::PLAYER;
     GameObject* sounds = Child("Sounds", &root->transform(), {0, 1.0f, 0});
-    avatar->m_AudioRun = GameSounds::AddSource(*sounds, GameSounds::kGallop, SoundType::SFX, true, player ? 0.9f : 0.3f);
+    avatar->m_AudioRun = GameSounds::AddSource(*sounds, GameSounds::kGallop, SoundType::SFX, true, player ? 1.0f : 0.3f);
     avatar->m_AudioBrake = GameSounds::AddSource(*sounds, GameSounds::kBrake, SoundType::SFX, false, player ? 0.8f : 0.3f);
     avatar->m_AudioWin = GameSounds::AddSource(*sounds, GameSounds::kWin, SoundType::SFX, false, 0.8f);
     avatar->m_AudioFail = GameSounds::AddSource(*sounds, GameSounds::kFall, SoundType::SFX, false, 0.9f);

@@ -12,8 +12,8 @@ struct Live {
 };
 
 // Levels of the scene's loops under the effects, linear.
-constexpr float kCrowdVolume = 0.45f;
-constexpr float kMusicVolume = 0.5f;
+constexpr float kCrowdVolume = 0.35f;
+constexpr float kMusicVolume = 0.35f;
 
 }  // namespace
 

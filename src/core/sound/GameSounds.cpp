@@ -70,7 +70,56 @@ private:
     double m_k = 0, m_y = 0;
 };
 
+// A sine and cosine at a fixed pitch, turned one sample at a time: long tones without a sin() per sample.
+class Rotor {
+public:
+    explicit Rotor(double hz, double phase = 0.0)
+        : m_s(std::sin(phase)), m_c(std::cos(phase)), m_sw(std::sin(kTau * hz / kRate)), m_cw(std::cos(kTau * hz / kRate)) {}
+    double sin() const { return m_s; }
+    double cos() const { return m_c; }
+    void Step() {
+        const double s = m_s * m_cw + m_c * m_sw;
+        m_c = m_c * m_cw - m_s * m_sw;
+        m_s = s;
+    }
+
+private:
+    double m_s, m_c, m_sw, m_cw;
+};
+
+// exp(-t / tau), one multiplication a sample.
+class Decay {
+public:
+    explicit Decay(double tau) : m_k(std::exp(-1.0 / (tau * kRate))) {}
+    double Next() {
+        const double v = m_v;
+        m_v *= m_k;
+        return v;
+    }
+
+private:
+    double m_v = 1.0, m_k;
+};
+
+// Sum of weight(k) * sin(kx) for k = 1..count from sin(x) and cos(x), by the recurrence
+// sin((k+1)x) = 2cos(x)sin(kx) - sin((k-1)x).
+template <class Weight>
+double Harmonics(double sinX, double cosX, int count, Weight weight) {
+    const double c2 = 2.0 * cosX;
+    double prev = 0.0, cur = sinX, sum = 0.0;
+    for (int k = 1; k <= count; ++k) {
+        sum += weight(k) * cur;
+        const double next = c2 * cur - prev;
+        prev = cur;
+        cur = next;
+    }
+    return sum;
+}
+
 int Frames(double seconds) { return static_cast<int>(std::lround(seconds * kRate)); }
+
+// 1 until the last 20 ms of a note `seconds` long, then down to 0: a note cut off mid-ring would click.
+double Release(double t, double seconds) { return std::clamp((seconds - t) / 0.02, 0.0, 1.0); }
 
 AudioClip Blank(double seconds, int channels = 1) {
     AudioClip c;
@@ -109,17 +158,20 @@ void FoldInto(AudioClip& loop, const std::vector<float>& extra) {
 
 // One hoof strike: a low thump of the ground and the dry crack of the hoof and flying dirt.
 void HoofStrike(std::vector<float>& out, double at, float strength, Noise& noise) {
+    constexpr double kSeconds = 0.16;
     const int start = Frames(at);
-    BandPass dirt(2200.0, 1.2);
+    BandPass dirt(1800.0, 1.2);
+    LowPass grit(2500.0);
     double phase = 0.0;
-    for (int i = 0; i < Frames(0.12); ++i) {
+    for (int i = 0; i < Frames(kSeconds); ++i) {
         const double t = static_cast<double>(i) / kRate;
-        const double hz = 55.0 + 90.0 * std::exp(-t / 0.02);  // the thump drops in pitch as it dies
+        const double hz = 85.0 + 110.0 * std::exp(-t / 0.015);  // the thump drops in pitch as it dies
         phase += kTau * hz / kRate;
-        const float thump = static_cast<float>(std::sin(phase) * std::exp(-t / 0.035));
-        const float crack = dirt.Run(noise.Next()) * static_cast<float>(std::exp(-t / 0.012)) * 2.5f;
-        const float grit = noise.Next() * static_cast<float>(std::exp(-t / 0.04)) * 0.12f;
-        out[static_cast<size_t>(start + i) % out.size()] += strength * (thump + crack + grit);
+        const double tail = Release(t, kSeconds);
+        const float thump = static_cast<float>(std::sin(phase) * std::exp(-t / 0.03) * tail);
+        const float crack = dirt.Run(noise.Next()) * static_cast<float>(std::exp(-t / 0.008) * tail) * 2.5f;
+        const float dirtFly = grit.Run(noise.Next()) * static_cast<float>(std::exp(-t / 0.025) * tail) * 0.5f;
+        out[static_cast<size_t>(start + i) % out.size()] += strength * (thump + crack + dirtFly);
     }
 }
 
@@ -170,17 +222,18 @@ AudioClip Neigh(const NeighShape& shape) {
     AudioClip c = Blank(shape.seconds);
     Noise noise(shape.seed);
     BandPass formant1(1100.0, 3.0), formant2(2600.0, 4.0), breath(1800.0, 0.8);
+    LowPass jitter(30.0);  // a rough, unsteady voice, not a whistle
     double phase = 0.0;
     const double rise = 0.12 * shape.seconds;
-    for (int64_t i = 0; i < c.frames(); ++i) {
+    Rotor wobble(7.0);
+    for (int64_t i = 0; i < c.frames(); ++i, wobble.Step()) {
         const double t = static_cast<double>(i) / kRate;
         const double u = t / shape.seconds;
         double hz = t < rise ? shape.endHz + (shape.topHz - shape.endHz) * (t / rise)
                              : shape.topHz + (shape.endHz - shape.topHz) * std::pow((t - rise) / (shape.seconds - rise), 0.7);
-        hz *= 1.0 + 0.03 * u * std::sin(kTau * 7.0 * t);  // the voice wobbles more as it tires
+        hz *= 1.0 + 0.03 * u * wobble.sin() + 0.25 * jitter.Run(noise.Next());  // wobbles more as it tires
         phase += kTau * hz / kRate;
-        double voice = 0.0;
-        for (int k = 1; k <= 10; ++k) voice += std::sin(k * phase) / k;
+        const double voice = Harmonics(std::sin(phase), std::cos(phase), 10, [](int k) { return 1.0 / k; });
         // Pulses take over in the second half.
         const double pulseDepth = std::clamp((u - 0.4) / 0.3, 0.0, 1.0);
         const double pulse = 1.0 - pulseDepth * (0.5 - 0.5 * std::cos(kTau * shape.pulseHz * t));
@@ -195,11 +248,9 @@ AudioClip Neigh(const NeighShape& shape) {
 }
 
 // A note of a bright, brass-like voice: odd and even harmonics with a soft attack.
-double Brass(double phase, double t, double attack) {
+double Brass(const Rotor& tone, double t, double attack) {
     const double bright = std::min(1.0, t / attack);
-    double v = 0.0;
-    for (int k = 1; k <= 8; ++k) v += std::sin(k * phase) / (k * (1.0 + (1.0 - bright) * k));
-    return v;
+    return Harmonics(tone.sin(), tone.cos(), 8, [bright](int k) { return 1.0 / (k * (1.0 + (1.0 - bright) * k)); });
 }
 
 double NoteHz(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
@@ -214,13 +265,12 @@ AudioClip Fanfare() {
     const Note notes[] = {{0.00, 0.16, 72}, {0.16, 0.16, 76}, {0.32, 0.16, 79}, {0.48, 1.40, 84},
                           {0.48, 1.40, 76}, {0.48, 1.40, 79}, {0.48, 1.40, 72}};
     for (const Note& n : notes) {
-        double phase = 0.0;
-        const double hz = NoteHz(n.midi);
-        for (int i = 0; i < Frames(n.length); ++i) {
+        Rotor tone(NoteHz(n.midi));
+        Decay fade(n.length > 1.0 ? 0.9 : 0.25);
+        for (int i = 0; i < Frames(n.length); ++i, tone.Step()) {
             const double t = static_cast<double>(i) / kRate;
-            phase += kTau * hz * (1.0 + 0.004 * std::sin(kTau * 5.0 * t) * std::min(1.0, t / 0.3)) / kRate;
-            const double env = std::min(1.0, t / 0.015) * std::exp(-t / (n.length > 1.0 ? 0.9 : 0.25));
-            c.samples[static_cast<size_t>(Frames(n.at) + i)] += static_cast<float>(Brass(phase, t, 0.05) * env);
+            const double env = std::min(1.0, t / 0.015) * fade.Next() * Release(t, n.length);
+            c.samples[static_cast<size_t>(Frames(n.at) + i)] += static_cast<float>(Brass(tone, t, 0.05) * env);
         }
     }
     Fade(c, 0.002, 0.2);
@@ -233,13 +283,13 @@ AudioClip Fall() {
     AudioClip c = Blank(0.75);
     Noise noise(3);
     auto hit = [&](double at, float strength, double dirtSeconds) {
-        LowPass dirt(700.0);
+        LowPass dirt(600.0), dull(900.0);  // two poles: turf, not gravel
         double phase = 0.0;
         for (int i = 0; Frames(at) + i < static_cast<int>(c.frames()); ++i) {
             const double t = static_cast<double>(i) / kRate;
             phase += kTau * (38.0 + 60.0 * std::exp(-t / 0.05)) / kRate;
             const float boom = static_cast<float>(std::sin(phase) * std::exp(-t / 0.12));
-            const float scuff = dirt.Run(noise.Next()) * static_cast<float>(std::exp(-t / dirtSeconds)) * 2.0f;
+            const float scuff = dull.Run(dirt.Run(noise.Next())) * static_cast<float>(std::exp(-t / dirtSeconds)) * 4.0f;
             c.samples[static_cast<size_t>(Frames(at) + i)] += strength * (boom + scuff);
         }
     };
@@ -280,21 +330,22 @@ AudioClip Click() {
 }
 
 // A stand full of people talking and calling: many voices, each a band of noise around a speaking pitch
-// that swells and fades on its own, spread across left and right. Made a second longer than the loop and
+// that swells and fades on its own, spread across left and right. Made half a second longer than the loop and
 // cross-faded so it loops without a seam.
 AudioClip Crowd() {
-    constexpr double kLoop = 6.0, kOverlap = 1.0;
+    constexpr double kLoop = 4.0, kOverlap = 0.5;
     AudioClip c = Blank(kLoop, 2);
     const int loopFrames = Frames(kLoop), total = Frames(kLoop + kOverlap);
     std::vector<float> left(static_cast<size_t>(total)), right(static_cast<size_t>(total));
     Noise noise(5);
-    for (int voice = 0; voice < 24; ++voice) {
+    for (int voice = 0; voice < 16; ++voice) {
         BandPass band(noise.Uniform(350.0f, 1500.0f), 3.0);
         const double swellHz = noise.Uniform(0.2f, 0.9f), swellPhase = noise.Uniform(0.0f, 6.28f);
         const float pan = noise.Uniform(0.15f, 0.85f);
+        Rotor swellWave(swellHz, swellPhase);
         for (int i = 0; i < total; ++i) {
-            const double t = static_cast<double>(i) / kRate;
-            const double swell = std::max(0.0, std::sin(kTau * swellHz * t + swellPhase));
+            const double swell = std::max(0.0, swellWave.sin());
+            swellWave.Step();
             const float v = band.Run(noise.Next()) * static_cast<float>(swell * swell);
             left[static_cast<size_t>(i)] += v * (1.0f - pan);
             right[static_cast<size_t>(i)] += v * pan;
@@ -323,13 +374,15 @@ AudioClip Crowd() {
 
 // A plucked note: bright at the strike, mellowing as it rings.
 void Pluck(std::vector<float>& out, double at, double seconds, int midi, float level) {
-    const double hz = NoteHz(midi);
     const int start = Frames(at);
-    for (int i = 0; i < Frames(seconds); ++i) {
+    Rotor tone(NoteHz(midi));
+    Decay second(0.08), third(0.04), ring(seconds * 0.35);
+    for (int i = 0; i < Frames(seconds); ++i, tone.Step()) {
         const double t = static_cast<double>(i) / kRate;
-        const double ph = kTau * hz * t;
-        const double v = std::sin(ph) + 0.5 * std::exp(-t / 0.08) * std::sin(2 * ph) + 0.25 * std::exp(-t / 0.04) * std::sin(3 * ph);
-        const double env = std::min(1.0, t / 0.003) * std::exp(-t / (seconds * 0.35));
+        const double s1 = tone.sin(), c1 = tone.cos();
+        const double s2 = 2.0 * s1 * c1, s3 = s1 * (3.0 - 4.0 * s1 * s1);
+        const double v = s1 + 0.5 * second.Next() * s2 + 0.25 * third.Next() * s3;
+        const double env = std::min(1.0, t / 0.003) * ring.Next() * Release(t, seconds);
         out[static_cast<size_t>(start + i)] += static_cast<float>(v * env) * level;
     }
 }

@@ -207,7 +207,33 @@ bool AudioSource::MixVoice(Voice& v, float gain, float* out, int frames, int64_t
         if (v.startFrame >= clock + frames) return true;  // not yet
         first = static_cast<int>(v.startFrame - clock);
     }
-    // Clips are made at the output rate; another rate is stepped through (nearest sample), not resampled.
+    if (c.sampleRate == AudioSystem::kSampleRate) {
+        // The usual case: one clip sample per output frame.
+        for (int i = first; i < frames;) {
+            if (v.position >= length) {
+                if (!v.loop) return false;
+                v.position = 0;
+            }
+            const int run = static_cast<int>(std::min<int64_t>(frames - i, length - v.position));
+            const float* in = c.samples.data() + v.position * c.channels;
+            float* o = out + 2 * i;
+            if (c.channels > 1) {
+                for (int k = 0; k < run; ++k) {
+                    o[2 * k] += in[2 * k] * gain;
+                    o[2 * k + 1] += in[2 * k + 1] * gain;
+                }
+            } else {
+                for (int k = 0; k < run; ++k) {
+                    o[2 * k] += in[k] * gain;
+                    o[2 * k + 1] += in[k] * gain;
+                }
+            }
+            v.position += run;
+            i += run;
+        }
+        return v.loop || v.position < length;
+    }
+    // A clip made at another rate is stepped through (nearest sample), not resampled.
     const double step = static_cast<double>(c.sampleRate) / AudioSystem::kSampleRate;
     for (int i = first; i < frames; ++i) {
         int64_t at = static_cast<int64_t>(static_cast<double>(v.position) * step);
