@@ -21,6 +21,9 @@
 #include "game/GameScenes.h"
 #include "game/GameSetup.h"
 #include "platform/app/Log.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/SdlAudioBackend.h"
+#include "platform/audio/WavFile.h"
 #include "platform/app/Paths.h"
 #include "platform/engine/Engine.h"
 #include "platform/prefs/Prefs.h"
@@ -64,6 +67,8 @@ const char* kUsage =
     "  --collect HOW          with --autopilot: collect with the plain button (plain) or the rewarded\n"
     "                         multiplier (rv)\n"
     "  --ui-dump FILE         write the UI tree as JSON to FILE when the run ends\n"
+    "  --audio-wav FILE       with --headless: mix the game's sound, frame by frame in game time, into FILE\n"
+    "                         (16-bit stereo WAV) when the run ends\n"
     "  --data-dir DIR         keep saves in DIR instead of the per-user preference folder\n"
     "  --assets DIR           read game data from DIR\n"
     "  --prefs-dump           print the saved key-value store as one JSON object and exit\n"
@@ -113,6 +118,7 @@ struct Options {
     std::string uiDump;
     bool safeArea = false;
     float safeInsets[4] = {0, 0, 0, 0};  // px: left, top, right, bottom
+    std::string audioWav;
 };
 
 // Longest --until frames:N, an hour of game time; waiting for a moment gives up as a screenshot does, and a
@@ -272,6 +278,9 @@ int Parse(int argc, char** argv, Options& o) {
         } else if (a == "--ui-dump") {
             if (!value(v)) return 2;
             o.uiDump = v;
+        } else if (a == "--audio-wav") {
+            if (!value(v)) return 2;
+            o.audioWav = v;
         } else if (a == "--prefs-dump") {
             o.prefsDump = true;
         } else if (a == "--check-assets") {
@@ -307,6 +316,10 @@ int Parse(int argc, char** argv, Options& o) {
     }
     if ((o.races > 0 || o.collectRv) && o.autopilot.empty()) {
         std::fprintf(stderr, "gallop: --races and --collect need --autopilot\n");
+        return 2;
+    }
+    if (!o.audioWav.empty() && (!o.headless || !o.screenshot.empty())) {
+        std::fprintf(stderr, "gallop: --audio-wav needs --headless\n");
         return 2;
     }
     if (o.until != Options::Until::None && !o.headless) {
@@ -549,8 +562,29 @@ int main(int argc, char** argv) {
         // fixed epoch, so a replayed race stamps the same times.
         RaceState::Get().fileTimeEpoch = DeviceFileTimeEpoch(engine::Time::realtimeSinceStartup());
     }
+    // Sound: the device in the window, the offline mix for --audio-wav, silence for other headless runs.
+    std::shared_ptr<engine::RecordingAudioBackend> audioRecord;
+    if (!options.audioWav.empty()) {
+        audioRecord = std::make_shared<engine::RecordingAudioBackend>();
+        engine::AudioSystem::Get().SetBackend(audioRecord);
+    } else if (window && !screenshot) {
+        std::string error;
+        if (auto device = engine::OpenSdlAudio(error)) {
+            engine::AudioSystem::Get().SetBackend(device);
+        } else {
+            engine::Log::Warning("sound is off for this run: " + error);
+        }
+    }
     GameSetup::Launch(e, options.stage);
     const int exitCode = Run(e, window.get(), options, autopilot.get());
+    if (audioRecord) {
+        std::string error;
+        engine::WavData wav{engine::AudioSystem::kSampleRate, 2, std::move(audioRecord->samples)};
+        if (!engine::WriteWav(options.audioWav, wav, error)) {
+            std::fprintf(stderr, "gallop: %s\n", error.c_str());
+            return 1;
+        }
+    }
     if (!options.uiDump.empty() && !WriteUiDump(options.uiDump)) return 1;
     return exitCode;
 }

@@ -4,6 +4,7 @@
 #include "ads/PrivacySettingsManager.h"
 #include "core/EngineLocal.h"
 #include "core/debug/GameTestLayer.h"
+#include "core/sound/SoundManagerPlayer.h"
 #include "platform/app/Application.h"
 #include "platform/app/Log.h"
 #include "platform/input/Input.h"
@@ -53,6 +54,8 @@ void GameMainControl::Init() {
     m_StageMapData = std::make_shared< ::StageMapData>();
     m_StageMapData->Init(m_StageConfig, m_ProfileData);
 
+    // The sound layers first: the settings apply their volumes to its mixer.
+    SoundManagerPlayer::Instance();
     GameSettingPopup::Init();
     GameTestLayer::Init();
     GameAds::Init();

@@ -1,5 +1,6 @@
 #include "game/GameScenes.h"
 
+#include "core/sound/GameSoundManager.h"
 #include "game/GameMainControl.h"
 #include "game/InitSceneManager.h"
 #include "game/LoadingBar.h"
@@ -44,6 +45,7 @@ void BuildRaceScene() {
     mouse->cam = rig->m_Camera;
     engine::GameObject* players = engine::GameObject::Create("PlayerRoot", parent);
     AvatarSceneConfig* effects = AvatarSceneConfig::Create(parent);
+    GameSoundManager::Create(parent);  // crowd, music and clicks for this race
 
     // Screens: pages at the back, the gold counter over them, popups and tips in front.
     engine::GameObject* canvas = engine::GameObject::Create("Canvas");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/sound/GameSoundManager.h"
 #include "data/UserProfileData.h"
 #include "game/GameMainControl.h"
 #include "game/GameManager.h"
@@ -241,6 +242,8 @@ void GameUIControl::ShowGoldBar(bool show) {
 
 void GameUIControl::OnMapShow(bool inShow) {
     InShowMap = inShow;
+    // The race behind the map is silent as well as hidden.
+    if (GameSoundManager* sound = GameSoundManager::Instance()) sound->SetBGAudienceEnable(!inShow);
     if (!m_Race) return;
     if (StageItemControl* stage = m_Race->CurrentStage()) stage->gameObject().SetActive(!inShow);
     if (engine::GameObject* root = m_Race->playerRoot.get()) root->SetActive(!inShow);

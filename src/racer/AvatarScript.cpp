@@ -4,6 +4,7 @@
 
 #include "data/StageConfigFile.h"
 #include "platform/app/Log.h"
+#include "platform/app/Random.h"
 #include "platform/haptics/Haptics.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/ParticleSystem.h"
@@ -246,7 +247,7 @@ void AvatarScript::Update() {
             m->PlayerInputUpdate(m_Control);
             // A horse standing still after coasting goes quiet.
             bool braking = m->horseMode == HorseMode::BREAK && m->m_InBreaking;
-            if (!braking && !m->m_InHoldAccel && m->_speed_f <= 0.0f && m_RunSoundOn) StopSoundRun();
+            if (!braking && !m->m_InHoldAccel && m->_speed_f <= 0.0f && runSoundOn()) StopSoundRun();
         }
     }
     if (m_GuideEnable_Move) UpdateMoveGuide();
@@ -330,6 +331,7 @@ void AvatarScript::OnTriggerExit(engine::Collider& other) {
             RacerLog::Event(gameObject(), IsPlayer(), "racer_fall", "fell",
                             {{"ragdollState", static_cast<int>(ragdollState)}, {"speed", m->_speed_f}, {"distance", m->m_MoveDistance}});
             PlayRagdoll();
+            if (IsPlayer() && m_AudioFail) m_AudioFail->Play();
             m->SetFinish();
         } else {
             m->SetForceStop();
@@ -393,6 +395,12 @@ void AvatarScript::Win() {
         confetti->gameObject().SetActive(true);
         RacerEffects::Replay(*confetti);
     }
+    if (IsPlayer() && m_AudioWin) StartCoroutine(PlayWinSoundLater());
+}
+
+engine::Routine AvatarScript::PlayWinSoundLater() {
+    co_await engine::WaitForSeconds(kWinSoundDelay);
+    if (m_AudioWin) m_AudioWin->Play();
 }
 
 void AvatarScript::OnDestroy() {
@@ -458,8 +466,49 @@ void AvatarScript::UpdateWinDistance() {
 
 // ---- Sounds -----------------------------------------------------------------------------------------------
 
-void AvatarScript::PlaySoundRun(float /*time*/) { m_RunSoundOn = true; }
+void AvatarScript::PlaySoundRun(float time) {
+    if (m_AudioRun && !m_AudioRun->isPlaying()) m_AudioRun->PlayScheduled(time);
+}
 
-void AvatarScript::StopSoundRun() { m_RunSoundOn = false; }
+void AvatarScript::StopSoundRun() {
+    if (m_AudioRun) m_AudioRun->Stop();
+}
 
-void AvatarScript::PlaySoundBrake() { m_RunSoundOn = false; }
+void AvatarScript::PlaySoundBrake() {
+    if (m_AudioBrake) m_AudioBrake->Play();
+    StopSoundRun();
+}
+
+void AvatarScript::PlayNeigh() {
+    if (!m_NeighRoutine.IsRunning()) m_NeighRoutine = StartCoroutine(NeighSequence());
+}
+
+engine::Routine AvatarScript::NeighSequence() {
+    // Looks, not rules: the presentation stream, so a whinny never changes a race.
+    engine::RandomSource& random = engine::Random::Presentation();
+    co_await engine::WaitForSeconds(random.Range(kNeighMinWait, kNeighMaxWait));
+    while (true) {
+        if (m_NeighEnable && m_AudioNeigh && !m_NeighArray.empty()) {
+            m_AudioNeigh->clip = m_NeighArray[static_cast<size_t>(random.Range(0, static_cast<int>(m_NeighArray.size())))];
+            m_AudioNeigh->Play();
+        }
+        co_await engine::WaitForSeconds(random.Range(kNeighMinWait, kNeighMaxWait));
+    }
+}
+
+void AvatarScript::EndNeighSequence() {
+    if (m_AudioNeigh) m_AudioNeigh->Stop();
+    if (m_NeighRoutine.IsRunning()) StopCoroutine(m_NeighRoutine);
+    m_NeighRoutine = {};
+}
+
+void AvatarScript::StopNeigh() {
+    m_NeighEnable = false;
+    EndNeighSequence();
+}
+
+void AvatarScript::OnEnable() {
+    if (IsPlayer() && m_AudioNeigh) PlayNeigh();
+}
+
+void AvatarScript::OnDisable() { EndNeighSequence(); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/anim/AnimationCurve.h"
+#include "platform/audio/Audio.h"
 #include "platform/math/Math.h"
 #include "platform/scene/Component.h"
 #include "racer/AvatarMoveOwner.h"
@@ -83,6 +84,13 @@ public:
     bool m_IsFinish = false;
     engine::Ref<engine::GameObject> m_WinRayTrans;
     bool m_NeighEnable = false;
+    // Sounds on the racer, on the effects layer: gallop loop, brake, win, fall and the idle neighing.
+    engine::Ref<engine::AudioSource> m_AudioRun;
+    engine::Ref<engine::AudioSource> m_AudioBrake;
+    engine::Ref<engine::AudioSource> m_AudioWin;
+    engine::Ref<engine::AudioSource> m_AudioFail;
+    engine::Ref<engine::AudioSource> m_AudioNeigh;
+    std::vector<engine::AudioClipPtr> m_NeighArray;
 
     // Properties over the controller.
     void SetOffsetX(float offset);
@@ -139,14 +147,17 @@ public:
     void UpdateWinDistance();
     void UpdateProgressPosition();
 
-    // The gallop loop, the brake sound and the neigh switch. The racer templates carry no audio sources
-    // yet, so these keep only whether the gallop loop should be running.
+    // The gallop loop starts at `time` on the audio clock (at once when that has passed) unless it plays.
     void PlaySoundRun(float time) override;
     void StopSoundRun() override;
     void PlaySoundBrake() override;
     void SetNeighEnable(bool enable) { m_NeighEnable = enable; }
-    void StopNeigh() { m_NeighEnable = false; }
-    bool runSoundOn() const { return m_RunSoundOn; }
+    // The player's horse whinnies now and then while it waits: a random clip every 3 to 6 seconds.
+    void PlayNeigh();
+    // Stops neighing for good: the race is on.
+    void StopNeigh();
+    bool runSoundOn() const { return m_AudioRun && m_AudioRun->isPlaying(); }
+    bool neighRunning() const { return m_NeighRoutine.IsRunning(); }
 
     // A hoof point at most this high above the racer's base, in the racer's own frame, is on the ground.
     static constexpr float kHoofGroundHeight = 0.1f;
@@ -156,9 +167,19 @@ public:
     void Update() override;
     void OnTriggerEnter(engine::Collider& other) override;
     void OnTriggerExit(engine::Collider& other) override;
+    void OnEnable() override;
+    void OnDisable() override;
     void OnDestroy() override;
 
 private:
+    // Seconds between two whinnies, drawn anew each time.
+    static constexpr float kNeighMinWait = 3.0f;
+    static constexpr float kNeighMaxWait = 6.0f;
+    // The win sound follows the confetti by this much.
+    static constexpr float kWinSoundDelay = 0.3f;
+    engine::Routine NeighSequence();
+    engine::Routine PlayWinSoundLater();
+    void EndNeighSequence();
     // One hoof's footfalls: dust (and the player's buzz) once each time the hoof comes down at a gallop.
     engine::Routine HoofDust(engine::Ref<engine::GameObject> hoof, size_t index);
     bool RaisesDust() const;
@@ -174,7 +195,7 @@ private:
     HorseMode horseMode() const;
     void SetHorseMode(HorseMode mode);
 
-    bool m_RunSoundOn = false;
+    engine::RoutineHandle m_NeighRoutine;
     IRacerDriver* m_Driver = nullptr;
     RacerControl m_Control;
     std::vector<engine::RoutineHandle> m_HoofDust;

@@ -4,6 +4,8 @@
 #include <map>
 
 #include "core/EngineLocal.h"
+#include "core/sound/GameSounds.h"
+#include "platform/audio/Audio.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Material.h"
@@ -335,6 +337,17 @@ GameObject* BuildRacer(const Look& look, Transform* parent) {
     move->breakingEffect = Dust(brake, Color(0.7f, 0.58f, 0.42f, 0.85f), 0);
     GameObject* ray = Child("WinRay", &root->transform(), {0, 0.5f, 0});
     avatar->m_WinRayTrans = ray;
+
+    // The racer's sounds. Rivals gallop and brake softer: the player's horse is the one the player follows.
+    const bool player = look.type == AvatarType::PLAYER;
+    GameObject* sounds = Child("Sounds", &root->transform(), {0, 1.0f, 0});
+    avatar->m_AudioRun = GameSounds::AddSource(*sounds, GameSounds::kGallop, SoundType::SFX, true, player ? 1.0f : 0.3f);
+    avatar->m_AudioBrake = GameSounds::AddSource(*sounds, GameSounds::kBrake, SoundType::SFX, false, player ? 0.8f : 0.3f);
+    avatar->m_AudioWin = GameSounds::AddSource(*sounds, GameSounds::kWin, SoundType::SFX, false, 0.8f);
+    avatar->m_AudioFail = GameSounds::AddSource(*sounds, GameSounds::kFall, SoundType::SFX, false, 0.9f);
+    avatar->m_AudioNeigh = GameSounds::AddSource(*sounds, GameSounds::kNeigh1, SoundType::SFX, false, 0.7f);
+    for (const char* neigh : {GameSounds::kNeigh1, GameSounds::kNeigh2, GameSounds::kNeigh3})
+        avatar->m_NeighArray.push_back(engine::AudioClips::Load(neigh));
     return root;
 }
 

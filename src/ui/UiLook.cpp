@@ -1,6 +1,7 @@
 #include "ui/UiLook.h"
 
 #include "core/ui/SafeArea.h"
+#include "core/sound/GameSoundManager.h"
 #include "platform/render/Material.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Sprite.h"
@@ -154,6 +155,7 @@ BigButton MakeButton(engine::Transform* parent, std::string name, Vector2 anchor
     b.face->raycastTarget = true;
     b.button = b.rect->gameObject().AddComponent<engine::Button>();
     b.button->targetGraphic = b.face;
+    b.rect->gameObject().AddComponent<UIButtonSound>();  // every button clicks
 
     // The icon and label sit a little above the middle: the face's lip takes the bottom edge. Together they
     // are centred, the icon left of the label.
@@ -203,6 +205,7 @@ BigButton MakeRoundButton(engine::Transform* parent, std::string name, Vector2 a
     b.face->raycastTarget = true;
     b.button = b.rect->gameObject().AddComponent<engine::Button>();
     b.button->targetGraphic = b.face;
+    b.rect->gameObject().AddComponent<UIButtonSound>();  // every button clicks
     RectTransform* iconRect = Place(&b.rect->transform(), "Icon", Vector2(0.5f), Vector2(0.0f, diameter * 0.03f),
                                     Vector2(diameter * 0.52f, diameter * 0.52f));
     b.icon = AddPicture(iconRect, icon, iconTint);

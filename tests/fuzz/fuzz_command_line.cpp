@@ -40,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzkit::Require(options.screenshotAt >= 0.0 && options.screenshotAt <= 3600.0, "a screenshot moment out of range");
     fuzzkit::Require(options.stage >= 0 && options.stage <= kMaxStageFlag, "a stage out of range");
     fuzzkit::Require(options.frames >= -1, "a negative frame count");
+    fuzzkit::Require(options.audioWav.empty() || (options.headless && options.screenshot.empty()),
+                     "an offline sound mix outside a headless run");
     fuzzkit::Require(options.shotWidth >= 16 && options.shotWidth <= 8192 && options.shotHeight >= 16 && options.shotHeight <= 8192,
                      "a picture size out of range");
     for (const auto& [flag, value] : options.sdkFlags) {

@@ -456,6 +456,53 @@ TEST_F(EffectsTest, ConfettiShowsOnThePlayersWinOnly) {
     EXPECT_GT(confetti.particleCount(), 0);
 }
 
+TEST_F(EffectsTest, ThePlayersWinIsHeardAFewTenthsOfASecondAfterTheConfetti) {
+    StraightStage();
+    AvatarScript* player = Spawn("avatar_old/player", -2.0f);
+    AvatarScript* rival = Spawn("avatar_old/bot", 2.0f);
+    rival->Win();
+    player->Win();
+    Simulate(0.25);
+    EXPECT_FALSE(player->m_AudioWin->isPlaying()) << "not with the confetti";
+    Simulate(0.1);
+    EXPECT_TRUE(player->m_AudioWin->isPlaying());
+    EXPECT_FALSE(rival->m_AudioWin->isPlaying()) << "a rival's win is not the player's fanfare";
+}
+
+TEST_F(EffectsTest, ThePlayersHorseFirstWhinniesThreeToSixSecondsInAndNeverAfterTapToPlay) {
+    StraightStage();
+    AvatarScript* player = Spawn("avatar_old/player", -2.0f);
+    AvatarScript* rival = Spawn("avatar_old/bot", 2.0f);
+    player->SetNeighEnable(true);
+    rival->SetNeighEnable(true);
+    EXPECT_TRUE(player->neighRunning());
+    EXPECT_FALSE(rival->neighRunning()) << "only the player's horse calls";
+    double first = -1.0;
+    std::set<const engine::AudioClip*> clips;
+    for (int frame = 1; frame <= 60 * 30; ++frame) {
+        Step();
+        if (player->m_AudioNeigh->isPlaying()) {
+            if (first < 0.0) first = frame / 60.0;
+            clips.insert(player->m_AudioNeigh->clip.get());
+        }
+    }
+    EXPECT_GE(first, 3.0) << "not at once";
+    EXPECT_LE(first, 6.1);
+    EXPECT_GE(clips.size(), 2u) << "the calls are drawn from several clips";
+    for (const engine::AudioClip* clip : clips) {
+        bool known = false;
+        for (const auto& n : player->m_NeighArray) known |= n.get() == clip;
+        EXPECT_TRUE(known);
+    }
+
+    player->StopNeigh();
+    EXPECT_FALSE(player->neighRunning());
+    EXPECT_FALSE(player->m_AudioNeigh->isPlaying());
+    bool heard = false;
+    for (int frame = 0; frame < 60 * 10; ++frame, Step()) heard |= player->m_AudioNeigh->isPlaying();
+    EXPECT_FALSE(heard) << "neighing stops for good at tap-to-play";
+}
+
 TEST_F(EffectsTest, HapticsEndWhenARacerGoesAway) {
     StraightStage();
     AvatarScript* rival = Spawn("avatar_old/bot");

@@ -165,6 +165,8 @@ TEST_F(EntityTest, AFallZoneThrowsTheRacerOffOrForceStopsItWhereFallsAreForbidde
         ASSERT_EQ(finished.size(), 1u);
         EXPECT_EQ(finished[0], a);
         EXPECT_FALSE(a->col->enabled()) << "a finished racer triggers nothing more";
+        EXPECT_EQ(a->m_AudioFail->isPlaying(), !noRagdoll) << "the fall is heard";
+        EXPECT_FALSE(a->runSoundOn()) << "the gallop ends with the finish";
         if (noRagdoll) {
             EXPECT_FALSE(a->isDie);
             EXPECT_TRUE(m.m_ForceStop);

@@ -111,6 +111,7 @@ TEST_F(InputTest, AReleaseAfterTheBrakeLineBrakesAtOnceEvenOverUi) {
     EXPECT_TRUE(m.InBreaking());
     EXPECT_TRUE(m.BrakePulseRunning());
     EXPECT_FALSE(RacerOf(m).runSoundOn()) << "the brake stops the gallop";
+    EXPECT_TRUE(RacerOf(m).m_AudioBrake->isPlaying()) << "and skids";
     Press();
     Step(2);
     EXPECT_FALSE(m.InHoldAccel()) << "past the brake line a new press does not gallop";

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "ads/GameAds.h"
+#include "core/sound/GameSounds.h"
 #include "data/StageConfigFile.h"
 #include "data/UserProfileData.h"
+#include "platform/audio/Audio.h"
 #include "platform/haptics/Haptics.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/GameObject.h"
@@ -166,6 +168,12 @@ void GamePlayPage::RegisterTemplate(engine::ResourceStore& store) {
         uilook::FitToSafeArea(root);
         GamePlayPage* page = root->gameObject().AddComponent<GamePlayPage>();
         page->needShow = false;
+        // One beep a digit, on the effects layer.
+        engine::Ref<engine::AudioSource> beep =
+            GameSounds::AddSource(root->gameObject(), GameSounds::kCountdown, SoundType::SFX, false, 0.8f);
+        page->m_AudioCountDown = [beep] {
+            if (beep) beep->Play();
+        };
 
         // Everything but the countdown fades in with the race; the middle of the screen stays clear for it.
         engine::RectTransform* hud = engine::CreateUIRect("Hud", &root->transform());

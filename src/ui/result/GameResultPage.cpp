@@ -1,5 +1,6 @@
 #include "ui/result/GameResultPage.h"
 
+#include "core/sound/GameSounds.h"
 #include "platform/app/Log.h"
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "data/PlayerPlayedHistory.h"
 #include "data/StageConfigFile.h"
 #include "data/UserProfileData.h"
+#include "platform/audio/Audio.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/TextFormat.h"
@@ -243,6 +245,11 @@ void GameResultPage::RegisterTemplate(engine::ResourceStore& store) {
         uilook::FitToSafeArea(root);
         GameResultPage* page = root->gameObject().AddComponent<GameResultPage>();
         page->canvas = root->gameObject().AddComponent<engine::CanvasGroup>();
+        engine::Ref<engine::AudioSource> fanfare =
+            GameSounds::AddSource(root->gameObject(), GameSounds::kWin, SoundType::SFX, false, 0.7f);
+        page->m_WinSound = [fanfare] {
+            if (fanfare) fanfare->Play();
+        };
 
         engine::RectTransform* dim = engine::CreateUIRect("Dim", &root->transform());
         dim->Stretch();

@@ -1,4 +1,4 @@
-#include "ui/settings/SettingVolumes.h"
+#include "core/sound/SettingVolumes.h"
 
 #include "core/EngineLocal.h"
 
