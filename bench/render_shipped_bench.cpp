@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "data/GameConfigData.h"
 #include "data/StageConfigFile.h"
 #include "data/UserProfileData.h"
@@ -43,6 +45,15 @@ namespace {
 std::string AssetRoot() {
     std::string here = __FILE__;
     return here.substr(0, here.rfind("/bench/")) + "/assets";
+}
+
+// CPU time of every thread of the process (the rasteriser's included), milliseconds: less swayed by other
+// work on a shared machine than the wall clock.
+double ProcessCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3);
 }
 
 struct ShippedRace : BenchWindow {
@@ -121,9 +132,11 @@ void BM_RenderShippedRace(benchmark::State& state) {
     // The window's order: a frame is finished just before the next one draws, so the game's update and the
     // gathering overlap the rasteriser as they do in play.
     r.SetBeforeDraw([&r] { r.Finish(); });
+    const double cpuStart = ProcessCpuMs();
     for (auto _ : state) scene.engine->Frame(engine::Engine::kHeadlessFrameTime);
     r.Finish();
     r.SetBeforeDraw(nullptr);
+    state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpuStart) / static_cast<double>(state.iterations());
     if (const char* png = std::getenv("GALLOP_BENCH_PNG")) {
         engine::RgbaImage image;
         if (r.ReadPixels(image)) engine::WritePng(png, image);
@@ -142,21 +155,32 @@ void BM_RenderShippedRaceReference(benchmark::State& state) {
     }
     engine::GLRenderer& r = scene.window->renderer();
     r.CaptureReference(*scene.engine);
+    const double cpuStart = ProcessCpuMs();
     for (auto _ : state) {
         r.DrawReference();
         r.Finish();
     }
+    state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpuStart) / static_cast<double>(state.iterations());
     state.counters["draw_calls"] = 1;
     state.counters["triangles"] = r.referenceTriangles();
 }
 
 }  // namespace
 
+namespace {
+// Seconds each measurement runs at least: GALLOP_BENCH_SECONDS, 2 by default (a sweep of every stage takes less).
+double MinSeconds() {
+    const char* text = std::getenv("GALLOP_BENCH_SECONDS");
+    const double seconds = text ? std::atof(text) : 0.0;
+    return seconds > 0.0 ? seconds : 2.0;
+}
+}  // namespace
+
 // The race frame of one shipped stage and its one-draw reference, side by side.
 void RegisterShippedStage(int stage) {
     for (auto [name, fn] : {std::pair{"BM_RenderShippedRace", &BM_RenderShippedRace},
                             std::pair{"BM_RenderShippedRaceReference", &BM_RenderShippedRaceReference}})
-        benchmark::RegisterBenchmark(name, fn)->Arg(stage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+        benchmark::RegisterBenchmark(name, fn)->Arg(stage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(MinSeconds());
 }
 
 namespace {

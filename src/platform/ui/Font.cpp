@@ -131,7 +131,7 @@ bool FontLibrary::Open(Face& face, const FontFile& file) {
     if (!f) return false;
     face.file = file;
     face.font = f;
-    face.sizes[kBaseSize] = f;
+    face.sizes[kBaseSize] = {f, 0};
     return true;
 }
 
@@ -186,10 +186,11 @@ bool FontLibrary::Initialise(const std::string& setting, bool systemFonts) {
 
 void FontLibrary::Shutdown() {
     for (Face* face : {&m_regular, &m_bold, &m_fallback, &m_icons}) {
-        for (auto& [size, font] : face->sizes) TTF_CloseFont(font);
+        for (auto& [size, open] : face->sizes) TTF_CloseFont(open.font);
         *face = Face{};
     }
     m_advances.clear();
+    m_lineMetrics.clear();
     m_initialised = false;
 }
 
@@ -197,9 +198,22 @@ TTF_Font* FontLibrary::At(Face& face, int size) {
     if (!face.font) return nullptr;
     size = std::max(1, size);
     auto it = face.sizes.find(size);
-    if (it != face.sizes.end()) return it->second;
+    if (it != face.sizes.end()) {
+        it->second.used = ++m_uses;
+        return it->second.font;
+    }
+    if (face.sizes.size() >= kOpenSizesPerFace) {
+        // The size used longest ago goes; the base size stays, it marks the face as open.
+        auto oldest = face.sizes.end();
+        for (auto s = face.sizes.begin(); s != face.sizes.end(); ++s)
+            if (s->second.font != face.font && (oldest == face.sizes.end() || s->second.used < oldest->second.used)) oldest = s;
+        if (oldest != face.sizes.end()) {
+            TTF_CloseFont(oldest->second.font);
+            face.sizes.erase(oldest);
+        }
+    }
     TTF_Font* f = TTF_OpenFontIndex(face.file.path.c_str(), size, face.file.faceIndex);
-    face.sizes[size] = f;
+    if (f) face.sizes[size] = {f, ++m_uses};
     return f;
 }
 
@@ -228,16 +242,18 @@ float FontLibrary::Advance(FontStyle style, int size, char32_t cp) {
     return advance;
 }
 
-float FontLibrary::LineHeight(FontStyle style, int size) {
-    EnsureInitialised();
-    if (TTF_Font* f = At(FaceFor(style), size)) return static_cast<float>(TTF_FontLineSkip(f));
-    return std::round(static_cast<float>(size) * 1.45f);
-}
+float FontLibrary::LineHeight(FontStyle style, int size) { return LineMetrics(style, size).first; }
 
-float FontLibrary::Ascent(FontStyle style, int size) {
+float FontLibrary::Ascent(FontStyle style, int size) { return LineMetrics(style, size).second; }
+
+std::pair<float, float> FontLibrary::LineMetrics(FontStyle style, int size) {
     EnsureInitialised();
-    if (TTF_Font* f = At(FaceFor(style), size)) return static_cast<float>(TTF_FontAscent(f));
-    return std::round(static_cast<float>(size) * 1.16f);
+    const auto key = std::make_pair(static_cast<int>(style), size);
+    if (auto it = m_lineMetrics.find(key); it != m_lineMetrics.end()) return it->second;
+    std::pair<float, float> metrics{std::round(static_cast<float>(size) * 1.45f), std::round(static_cast<float>(size) * 1.16f)};
+    if (TTF_Font* f = At(FaceFor(style), size))
+        metrics = {static_cast<float>(TTF_FontLineSkip(f)), static_cast<float>(TTF_FontAscent(f))};
+    return m_lineMetrics[key] = metrics;
 }
 
 float FontLibrary::MeasureWidth(std::string_view utf8, FontStyle style, int size) {

@@ -54,9 +54,17 @@ private:
     struct Face {
         FontFile file;
         _TTF_Font* font = nullptr;  // opened at kBaseSize, to tell whether a file really opens
-        std::map<int, _TTF_Font*> sizes;
+        // Each open size holds a whole face's tables (a few hundred kB for a CJK font), so only the sizes
+        // used last stay open; what they told us (advances, line metrics) is kept in the caches below.
+        struct Open {
+            _TTF_Font* font;
+            uint64_t used;
+        };
+        std::map<int, Open> sizes;
     };
+    static constexpr size_t kOpenSizesPerFace = 6;
     _TTF_Font* At(Face& face, int size);
+    std::pair<float, float> LineMetrics(FontStyle style, int size);
     Face& FaceFor(FontStyle style) { return style == FontStyle::Bold && m_bold.font ? m_bold : m_regular; }
     bool Open(Face& face, const FontFile& file);
     void EnsureInitialised() {
@@ -67,6 +75,8 @@ private:
     bool m_ttfStarted = false;
     Face m_regular, m_bold, m_fallback, m_icons;
     std::map<std::tuple<int, int, char32_t>, float> m_advances;
+    std::map<std::pair<int, int>, std::pair<float, float>> m_lineMetrics;  // (style, size): line skip, ascent
+    uint64_t m_uses = 0;
 };
 
 // Parses "path" or "path#index".
