@@ -131,7 +131,7 @@ bool FontLibrary::Open(Face& face, const FontFile& file) {
     if (!f) return false;
     face.file = file;
     face.font = f;
-    face.sizes[kBaseSize] = {f, 0};
+    face.size = kBaseSize;
     return true;
 }
 
@@ -186,7 +186,7 @@ bool FontLibrary::Initialise(const std::string& setting, bool systemFonts) {
 
 void FontLibrary::Shutdown() {
     for (Face* face : {&m_regular, &m_bold, &m_fallback, &m_icons}) {
-        for (auto& [size, open] : face->sizes) TTF_CloseFont(open.font);
+        if (face->font) TTF_CloseFont(face->font);
         *face = Face{};
     }
     m_advances.clear();
@@ -197,24 +197,11 @@ void FontLibrary::Shutdown() {
 TTF_Font* FontLibrary::At(Face& face, int size) {
     if (!face.font) return nullptr;
     size = std::max(1, size);
-    auto it = face.sizes.find(size);
-    if (it != face.sizes.end()) {
-        it->second.used = ++m_uses;
-        return it->second.font;
+    if (face.size != size) {
+        if (TTF_SetFontSize(face.font, size) != 0) return nullptr;
+        face.size = size;
     }
-    if (face.sizes.size() >= kOpenSizesPerFace) {
-        // The size used longest ago goes; the base size stays, it marks the face as open.
-        auto oldest = face.sizes.end();
-        for (auto s = face.sizes.begin(); s != face.sizes.end(); ++s)
-            if (s->second.font != face.font && (oldest == face.sizes.end() || s->second.used < oldest->second.used)) oldest = s;
-        if (oldest != face.sizes.end()) {
-            TTF_CloseFont(oldest->second.font);
-            face.sizes.erase(oldest);
-        }
-    }
-    TTF_Font* f = TTF_OpenFontIndex(face.file.path.c_str(), size, face.file.faceIndex);
-    if (f) face.sizes[size] = {f, ++m_uses};
-    return f;
+    return face.font;
 }
 
 float FontLibrary::Advance(FontStyle style, int size, char32_t cp) {

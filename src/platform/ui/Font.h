@@ -53,16 +53,12 @@ public:
 private:
     struct Face {
         FontFile file;
-        _TTF_Font* font = nullptr;  // opened at kBaseSize, to tell whether a file really opens
-        // Each open size holds a whole face's tables (a few hundred kB for a CJK font), so only the sizes
-        // used last stay open; what they told us (advances, line metrics) is kept in the caches below.
-        struct Open {
-            _TTF_Font* font;
-            uint64_t used;
-        };
-        std::map<int, Open> sizes;
+        // One open font a face, set to whichever size is asked for: every open size would hold the whole
+        // face's tables (about a megabyte for a CJK font). What sizes tell us (advances, line metrics) is
+        // cached below, so sizes change only for letters and sizes seen the first time.
+        _TTF_Font* font = nullptr;
+        int size = 0;  // the size `font` is set to
     };
-    static constexpr size_t kOpenSizesPerFace = 6;
     _TTF_Font* At(Face& face, int size);
     std::pair<float, float> LineMetrics(FontStyle style, int size);
     Face& FaceFor(FontStyle style) { return style == FontStyle::Bold && m_bold.font ? m_bold : m_regular; }
@@ -76,7 +72,6 @@ private:
     Face m_regular, m_bold, m_fallback, m_icons;
     std::map<std::tuple<int, int, char32_t>, float> m_advances;
     std::map<std::pair<int, int>, std::pair<float, float>> m_lineMetrics;  // (style, size): line skip, ascent
-    uint64_t m_uses = 0;
 };
 
 // Parses "path" or "path#index".
