@@ -91,8 +91,9 @@ void main() {
     c.rgb = mix(lit, c.rgb, u_emission);
 #endif
 #ifdef FOG
+    // u_fogRange is (end, 1 / (end - start)): one multiply-add a pixel past the distance.
     float d = length(v_world - u_cameraPosition);
-    float f = clamp((u_fogRange.y - d) / (u_fogRange.y - u_fogRange.x), 0.0, 1.0);
+    float f = clamp((u_fogRange.x - d) * u_fogRange.y, 0.0, 1.0);
 #ifdef ADDITIVE
     c.rgb *= f;
 #else
@@ -558,7 +559,7 @@ struct GLRenderer::Impl {
         if (p.fogRange >= 0) {
             float end = s.fogEndDistance;
             if (std::fabs(end - s.fogStartDistance) < 1e-4f) end = s.fogStartDistance + 1e-4f;
-            Uniform2f(p.fogRange, s.fogStartDistance, end);
+            Uniform2f(p.fogRange, end, 1.0f / (end - s.fogStartDistance));
         }
         Vector3 toLight = -Normalized(s.sun.direction);
         if (p.toLight >= 0) Uniform3f(p.toLight, toLight.x, toLight.y, toLight.z);
