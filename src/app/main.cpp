@@ -7,9 +7,15 @@
 #include <functional>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
 #include "core/ui/SafeArea.h"
 #include "core/debug/DebugSettingsOverride.h"
@@ -393,6 +399,59 @@ int RunHeadless(engine::Engine& e, const Options& options, GameAutopilot* autopi
     return 0;
 }
 
+// Wall-clock milliseconds since the process was started (its start time as the kernel keeps it, to the
+// clock tick), so a launch can be timed from the log alone.
+double MsSinceProcessStart() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double nowMs = static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Field 22 (start time in ticks since boot) counts from after the command name's closing bracket.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1.0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    const double ticks = std::strtod(field.c_str(), nullptr);
+    return nowMs - ticks * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The window's start-up moments: "first_frame" once the first frame has been shown, "scene_interactive" once
+// the first frame of the race scene has been shown (input reaches it from the next frame on).
+class StartupTimer {
+public:
+    explicit StartupTimer(engine::Engine& e) : m_engine(e) {
+        m_sink = engine::Log::AddSink([this](const engine::LogRecord& r) {
+            if (r.event == "scene_activated" && r.text == std::string("scene ") + kRaceSceneName + " activated") m_raceShown = true;
+        });
+        // A frame's first phase runs after the previous frame was presented. A stop signal ends the window
+        // too, so a script can close a launch it timed.
+        m_system = e.AddSystem(engine::FramePhase::Input, [this] {
+            if (gStopRequested != 0) m_engine.RequestQuit();
+            if (m_frames++ == 1) Report("first_frame", "first frame shown");
+            if (m_raceShown && ++m_raceFrames == 2) Report("scene_interactive", "race scene interactive");
+        });
+    }
+    ~StartupTimer() {
+        m_engine.RemoveSystem(m_system);
+        engine::Log::RemoveSink(m_sink);
+    }
+
+private:
+    static void Report(const char* event, const char* text) {
+        const double ms = MsSinceProcessStart();
+        engine::Log::Event(engine::LogLevel::Info, event, std::string(text) + " at " + std::to_string(static_cast<long>(ms)) + " ms",
+                           {{"ms", ms}});
+    }
+    engine::Engine& m_engine;
+    int m_sink = -1, m_system = -1;
+    long long m_frames = 0;
+    int m_raceFrames = 0;
+    bool m_raceShown = false;
+};
+
 int Run(engine::Engine& e, engine::GameWindow* window, const Options& options, GameAutopilot* autopilot) {
     if (!options.screenshot.empty()) {
         engine::ScreenshotPlan plan;
@@ -424,7 +483,14 @@ int Run(engine::Engine& e, engine::GameWindow* window, const Options& options, G
         return GameMainControl::Instance().LoadError().empty() ? 0 : 1;
     }
     if (window) {
-        window->Run(e);
+        {
+            StartupTimer timer(e);
+            window->Run(e);
+        }
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        engine::Log::Event(engine::LogLevel::Info, "peak_rss_kb", "peak resident memory " + std::to_string(usage.ru_maxrss) + " kB",
+                           {{"kb", static_cast<long long>(usage.ru_maxrss)}});
         return GameMainControl::Instance().LoadError().empty() ? 0 : 1;
     }
     return RunHeadless(e, options, autopilot);

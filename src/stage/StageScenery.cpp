@@ -78,6 +78,7 @@ public:
         auto* r = go->AddComponent<engine::MeshRenderer>();
         r->mesh = m_mesh;
         r->SetSharedMaterial(std::move(material));
+        r->isStatic = true;
     }
 
 private:

@@ -68,6 +68,7 @@ engine::MeshRenderer* AddMesh(GameObject* go, engine::MeshPtr mesh, engine::Mate
     auto* r = go->AddComponent<engine::MeshRenderer>();
     r->mesh = std::move(mesh);
     r->SetSharedMaterial(std::move(material));
+    r->isStatic = true;  // course pieces stay put; an obstacle knocked away is gathered again as it moves
     return r;
 }
 
@@ -311,6 +312,7 @@ void RegisterEnvironment(engine::ResourceStore& store, const EnvironmentLook& lo
         auto* r = g->AddComponent<engine::MeshRenderer>();
         r->mesh = ground;
         r->SetSharedMaterials({env->m_GroundGrass, env->m_GroundSoil});
+        r->isStatic = true;
         env->m_GroundRenderer = r;
         if (curve) {
             StageScenery::Look scenery;

@@ -152,4 +152,14 @@ inline double ShareOfPixelsUnlike(const engine::RgbaImage& image, const engine::
     return total ? static_cast<double>(differ) / static_cast<double>(total) : 0.0;
 }
 
+// Share of pixels where two pictures of one size differ by more than `tolerance`; 1 when the sizes differ.
+inline double ShareOfPixelsUnlike(const engine::RgbaImage& image, const engine::RgbaImage& other, float tolerance) {
+    if (image.width != other.width || image.height != other.height) return 1.0;
+    size_t differ = 0, total = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (ColorDistance(image.At(x, y), other.At(x, y)) > tolerance) ++differ;
+    return total ? static_cast<double>(differ) / static_cast<double>(total) : 0.0;
+}
+
 }  // namespace rendertest

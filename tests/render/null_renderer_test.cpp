@@ -1,11 +1,14 @@
 // The null renderer keeps the scene's objects and counts what a real renderer would draw, headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/render/Camera.h"
 #include "platform/render/MeshBuilder.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/QuadBatch.h"
+#include "platform/render/RenderFrame.h"
 #include "platform/render/RenderWorld.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/WorldLabel.h"
@@ -119,6 +122,64 @@ TEST_F(NullRendererTest, CountsParticlesLabelsShadowsAndOverlay) {
     EXPECT_EQ(s.overlayBatches, 2);
     // Capsule, shadow, additive particles, labels, then the two overlay calls.
     EXPECT_EQ(s.drawCalls, 1 + 1 + 1 + 1 + 2);
+}
+
+TEST_F(NullRendererTest, StaticSceneryIsGatheredOnceAndOnlyAMovedPieceAgain) {
+    auto lit = Mat(engine::ShaderKind::Lit, Color(1, 0, 0));
+    auto box = engine::CreateBox();  // 24 vertices, 36 indices
+    engine::MeshRenderer* left = Add(box, {lit}, {-2, 0, 0});
+    engine::MeshRenderer* right = Add(box, {lit}, {2, 0, 0});
+    engine::MeshRenderer* behind = Add(box, {lit}, {0, 0, -30});  // culled, kept all the same
+    Add(box, {lit}, {0, 0, 0});                                     // moves every frame: gathered
+    for (engine::MeshRenderer* r : {left, right, behind}) r->isStatic = true;
+
+    engine::FrameBuilder builder;
+    engine::RenderFrameData frame;
+    builder.Build(engine, true, frame);
+    ASSERT_NE(frame.statics, nullptr);
+    const engine::StaticStream& s = *frame.statics;
+    EXPECT_EQ(s.vertices.size(), 3u * 24u);
+    EXPECT_EQ(s.indices.size(), 3u * 36u);
+    EXPECT_EQ(s.dirtyVertexEnd - s.dirtyVertexBegin, 3u * 24u) << "the first frame uploads every piece";
+    EXPECT_EQ(frame.vertices.size(), 24u) << "only the moving box is in the frame's own stream";
+    ASSERT_EQ(frame.cameras[0].batches.size(), 2u);
+    const engine::SceneBatch& still = frame.cameras[0].batches[0].fromStatic ? frame.cameras[0].batches[0] : frame.cameras[0].batches[1];
+    EXPECT_TRUE(still.fromStatic);
+    EXPECT_EQ(still.objects, 2);
+    EXPECT_EQ(still.indexCount, 72u);
+    uint32_t spanned = 0;
+    for (uint32_t i = 0; i < still.spanCount; ++i) spanned += frame.staticSpans[still.firstSpan + i].count;
+    EXPECT_EQ(spanned, 72u);
+
+    const uint64_t generation = s.generation;
+    builder.Build(engine, true, frame);
+    EXPECT_EQ(s.dirtyVertexBegin, s.dirtyVertexEnd) << "nothing moved, nothing to upload";
+    EXPECT_EQ(s.dirtyIndexBegin, s.dirtyIndexEnd);
+
+    right->transform().SetPosition({2, 1, 0});
+    builder.Build(engine, true, frame);
+    EXPECT_EQ(s.generation, generation);
+    EXPECT_EQ(s.vertices.size(), 3u * 24u) << "gathered again in place";
+    ASSERT_EQ(s.dirtyVertexEnd - s.dirtyVertexBegin, 24u);
+    float lowest = 1e9f;
+    for (uint32_t v = s.dirtyVertexBegin; v < s.dirtyVertexEnd; ++v) lowest = std::min(lowest, s.vertices[v].position.y);
+    EXPECT_NEAR(lowest, 0.5f, 1e-4f) << "the moved box's piece, lifted by one";
+
+    // The null renderer counts static batches the same way, without keeping any geometry.
+    engine::RenderFrameData counted;
+    builder.Build(engine, false, counted);
+    EXPECT_EQ(counted.statics, nullptr);
+    ASSERT_EQ(counted.cameras[0].batches.size(), 2u);
+    EXPECT_EQ(counted.cameras[0].triangles, frame.cameras[0].triangles);
+
+    // Gone scenery is dropped once the stale pieces outweigh the live ones.
+    for (engine::MeshRenderer* r : {left, right, behind}) engine::Destroy(&r->gameObject());
+    Step(2);
+    auto plane = engine::CreatePlane(1.0f, 1.0f);
+    Add(plane, {lit}, {0, 0, 3})->isStatic = true;
+    for (int i = 0; i < 3; ++i) builder.Build(engine, true, frame);
+    EXPECT_GT(s.generation, generation) << "laid out afresh";
+    EXPECT_EQ(s.vertices.size(), plane->positions.size());
 }
 
 TEST_F(NullRendererTest, WithoutACameraOnlyTheOverlayIsCounted) {

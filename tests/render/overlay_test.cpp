@@ -42,6 +42,54 @@ TEST(QuadBatch, ConsecutiveQuadsOfOnePictureShareACall) {
     EXPECT_EQ(b.quadCount(), 7);
 }
 
+// Sum of a glyph's coverage where the atlas holds it: what a moved or overwritten letter would change.
+int CoverageSum(const engine::GlyphAtlas& atlas, const engine::Glyph& g) {
+    int sum = 0;
+    for (int y = g.y; y < g.y + g.height; ++y)
+        for (int x = g.x; x < g.x + g.width; ++x) sum += atlas.CoverageAt(x, y);
+    return sum;
+}
+
+TEST(GlyphAtlas, GrowsKeepingItsLettersAndReportsOnlyWhatANewLetterChanged) {
+    engine::GlyphAtlas atlas(64, 256);
+    std::vector<std::pair<engine::Glyph, int>> placed;
+    bool grew = false;
+    for (char32_t cp = 0x4E00; cp < 0x4E00 + 40; ++cp) {  // distinct letters, each new to the atlas
+        atlas.BeginFrame();
+        const int size = atlas.size();
+        const engine::TextureView before = atlas.texture();
+        EXPECT_EQ(before.channels, 1);
+        EXPECT_EQ(before.dirtyWidth * before.dirtyHeight, 0) << "nothing new since the frame began";
+        const engine::Glyph g = atlas.Get(engine::FontStyle::Regular, 40, cp);
+        if (atlas.overflowed()) break;
+        ASSERT_TRUE(g.visible);
+        const engine::TextureView after = atlas.texture();
+        if (atlas.size() == size) {
+            // Only the new letter's rectangle is to be uploaded, on top of the version before it.
+            EXPECT_EQ(after.dirtySince, before.version);
+            EXPECT_EQ(after.dirtyX, g.x);
+            EXPECT_EQ(after.dirtyY, g.y);
+            EXPECT_EQ(after.dirtyWidth, g.width);
+            EXPECT_EQ(after.dirtyHeight, g.height);
+        } else {
+            grew = true;
+            EXPECT_EQ(atlas.size(), 2 * size);
+            EXPECT_EQ(after.dirtySince, 0u) << "a grown atlas is uploaded whole";
+        }
+        placed.emplace_back(g, CoverageSum(atlas, g));
+        EXPECT_GT(placed.back().second, 0);
+        for (const auto& [old, sum] : placed) ASSERT_EQ(CoverageSum(atlas, old), sum) << "a letter moved or was overwritten";
+    }
+    EXPECT_TRUE(grew);
+    EXPECT_LE(atlas.size(), 256);
+    // Full at its largest size: it starts over on the next frame.
+    for (char32_t cp = 0x4F00; !atlas.overflowed() && cp < 0x4F00 + 400; ++cp) atlas.Get(engine::FontStyle::Regular, 40, cp);
+    ASSERT_TRUE(atlas.overflowed());
+    atlas.BeginFrame();
+    EXPECT_FALSE(atlas.overflowed());
+    EXPECT_EQ(atlas.glyphCount(), 0);
+}
+
 TEST(QuadBatch, ClipsIntersectAndOpacitiesMultiply) {
     QuadBatch b;
     b.Begin(540, 960);

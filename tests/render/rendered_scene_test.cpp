@@ -90,6 +90,37 @@ TEST_F(RenderedScene, LitBoxBallAndFogComeOutInTheirColours) {
     EXPECT_LT(std::fabs(farGround.b - kSky.b), std::fabs(nearGround.b - kSky.b));
 }
 
+TEST_F(RenderedScene, StaticSceneryDrawsTheSamePictureAsGatheredSceneryAndFollowsAMovedPiece) {
+    BuildBoxAndBall();
+    engine::MeshRenderer* behind = Place(engine::CreateBox(), Mat(kBox), {0.0f, 1.0f, -30.0f}, "Behind");
+    Step();
+    const engine::RgbaImage gathered = Capture("scene_gathered.png");
+    const engine::RenderStats gatheredStats = window->renderer().stats();
+
+    for (engine::MeshRenderer* r : {box, ball, behind}) r->isStatic = true;
+    Step();
+    Step();  // a second frame draws from the buffers uploaded on the first
+    const engine::RgbaImage fromStatic = Capture("scene_static.png");
+    EXPECT_EQ(rendertest::ShareOfPixelsUnlike(fromStatic, gathered, 0.004f), 0.0);
+    // The static pieces are their own batch, counted the same by both renderers.
+    const engine::RenderStats gl = window->renderer().stats();
+    EXPECT_EQ(gl.triangles, gatheredStats.triangles);
+    EXPECT_EQ(gl.opaqueBatches, 2);
+    engine::NullRenderer null;
+    null.Render(engine);
+    EXPECT_EQ(null.stats().drawCalls, gl.drawCalls);
+    EXPECT_EQ(null.stats().triangles, gl.triangles);
+
+    // Knocked over: the static piece follows, in place, as a gathered one would.
+    box->transform().SetPosition({-1.0f, 1.0f, 2.0f});
+    Step();
+    const engine::RgbaImage movedStatic = Capture("scene_static_moved.png");
+    EXPECT_GT(rendertest::ShareOfPixelsUnlike(movedStatic, fromStatic, 0.02f), 0.001);
+    for (engine::MeshRenderer* r : {box, ball, behind}) r->isStatic = false;
+    Step();
+    EXPECT_EQ(rendertest::ShareOfPixelsUnlike(Capture("scene_gathered_moved.png"), movedStatic, 0.004f), 0.0);
+}
+
 TEST_F(RenderedScene, NullRendererCountsWhatTheOpenGlRendererDraws) {
     BuildBoxAndBall();
     // Something behind the camera, to be culled by both.

@@ -91,8 +91,9 @@ void main() {
     c.rgb = mix(lit, c.rgb, u_emission);
 #endif
 #ifdef FOG
+    // u_fogRange is (end, 1 / (end - start)): one multiply-add a pixel past the distance.
     float d = length(v_world - u_cameraPosition);
-    float f = clamp((u_fogRange.y - d) / (u_fogRange.y - u_fogRange.x), 0.0, 1.0);
+    float f = clamp((u_fogRange.x - d) * u_fogRange.y, 0.0, 1.0);
 #ifdef ADDITIVE
     c.rgb *= f;
 #else
@@ -184,7 +185,11 @@ struct CachedTexture {
     GLuint id = 0;
     uint64_t version = 0;
     int width = 0, height = 0;
+    int channels = 4;
 };
+
+// Staging memory for premultiplying pictures kept between uploads; anything bigger is freed after use.
+constexpr size_t kKeptScratchBytes = 256u * 1024u;
 
 GLuint Compile(GLenum type, const std::string& source, std::string* error) {
     GLuint s = CreateShader(type);
@@ -267,6 +272,13 @@ struct GLRenderer::Impl {
     GLuint sceneVao = 0, sceneVbo = 0, sceneIbo = 0;
     GLuint overlayVao = 0, overlayVbo = 0;
     GLuint referenceVao = 0, referenceVbo = 0, referenceIbo = 0;
+    // The static stream's copy: re-made when the stream is laid out afresh or outgrows it.
+    GLuint staticVao = 0, staticVbo = 0, staticIbo = 0;
+    uint64_t staticGeneration = ~0ull;
+    size_t staticVertexCapacity = 0, staticIndexCapacity = 0;
+    PFNGLMULTIDRAWELEMENTSPROC multiDrawElements = nullptr;  // desktop GL; GLES draws span by span
+    std::vector<GLsizei> spanCounts;
+    std::vector<const void*> spanOffsets;
     int referenceIndices = 0;
     GLuint fbo = 0, colorTexture = 0, depthBuffer = 0;
     int fboWidth = 0, fboHeight = 0;
@@ -279,10 +291,10 @@ struct GLRenderer::Impl {
         for (auto& [variant, p] : programs) DeleteProgram(p.id);
         if (overlay.id) DeleteProgram(overlay.id);
         if (sky) DeleteProgram(sky);
-        GLuint vaos[] = {sceneVao, overlayVao, referenceVao};
-        DeleteVertexArrays(3, vaos);
-        GLuint buffers[] = {sceneVbo, sceneIbo, overlayVbo, referenceVbo, referenceIbo};
-        DeleteBuffers(5, buffers);
+        GLuint vaos[] = {sceneVao, overlayVao, referenceVao, staticVao};
+        DeleteVertexArrays(4, vaos);
+        GLuint buffers[] = {sceneVbo, sceneIbo, overlayVbo, referenceVbo, referenceIbo, staticVbo, staticIbo};
+        DeleteBuffers(7, buffers);
         for (auto& [key, t] : textures) DeleteTextures(1, &t.id);
         DeleteTextures(1, &whiteTexture);
         ReleaseTarget();
@@ -397,22 +409,37 @@ struct GLRenderer::Impl {
         }
         BindTexture(GL_TEXTURE_2D, t.id);
         if (t.version == view.version && !fresh) return t.id;
-        // Premultiplied on the way in, so filtering never drags dark fringes in from clear pixels.
-        const size_t n = static_cast<size_t>(view.width) * static_cast<size_t>(view.height) * 4;
-        scratch.resize(n);
-        for (size_t i = 0; i < n; i += 4) {
-            const unsigned a = view.pixels[i + 3];
-            scratch[i] = static_cast<uint8_t>((view.pixels[i] * a + 127) / 255);
-            scratch[i + 1] = static_cast<uint8_t>((view.pixels[i + 1] * a + 127) / 255);
-            scratch[i + 2] = static_cast<uint8_t>((view.pixels[i + 2] * a + 127) / 255);
-            scratch[i + 3] = static_cast<uint8_t>(a);
-        }
+        const bool coverage = view.channels == 1;
+        const bool sameShape = !fresh && t.width == view.width && t.height == view.height && t.channels == view.channels;
         PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        if (t.width == view.width && t.height == view.height) {
-            TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, view.width, view.height, GL_RGBA, GL_UNSIGNED_BYTE, scratch.data());
+        if (sameShape && view.dirtySince != 0 && t.version >= view.dirtySince) {
+            // Only what changed since a version this texture already holds.
+            if (view.dirtyWidth > 0 && view.dirtyHeight > 0) {
+                const int x = view.dirtyX, y = view.dirtyY, w = view.dirtyWidth, h = view.dirtyHeight;
+                if (coverage) {
+                    PixelStorei(GL_UNPACK_ROW_LENGTH, view.width);
+                    TexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RED, GL_UNSIGNED_BYTE,
+                                  view.pixels + (static_cast<size_t>(y) * static_cast<size_t>(view.width) + static_cast<size_t>(x)));
+                    PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+                } else {
+                    Premultiply(view, x, y, w, h);
+                    TexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, scratch.data());
+                }
+            }
+        } else if (coverage) {
+            // Coverage is white premultiplied by itself: every channel reads the one byte.
+            TexImage2D(GL_TEXTURE_2D, 0, GL_R8, view.width, view.height, 0, GL_RED, GL_UNSIGNED_BYTE, view.pixels);
+            for (GLenum swizzle : {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B, GL_TEXTURE_SWIZZLE_A})
+                TexParameteri(GL_TEXTURE_2D, swizzle, GL_RED);
         } else {
-            TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, view.width, view.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, scratch.data());
+            Premultiply(view, 0, 0, view.width, view.height);
+            if (sameShape)
+                TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, view.width, view.height, GL_RGBA, GL_UNSIGNED_BYTE, scratch.data());
+            else
+                TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, view.width, view.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, scratch.data());
         }
+        // A big picture's staging copy is not kept: the driver holds the texture.
+        if (scratch.capacity() > kKeptScratchBytes) std::vector<uint8_t>().swap(scratch);
         const bool mip = view.repeat && view.linearFilter;
         if (mip) GenerateMipmap(GL_TEXTURE_2D);
         const GLint mag = view.linearFilter ? GL_LINEAR : GL_NEAREST;
@@ -425,7 +452,24 @@ struct GLRenderer::Impl {
         t.version = view.version;
         t.width = view.width;
         t.height = view.height;
+        t.channels = view.channels;
         return t.id;
+    }
+
+    // Premultiplied on the way in, so filtering never drags dark fringes in from clear pixels.
+    void Premultiply(const TextureView& view, int x0, int y0, int w, int h) {
+        scratch.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        uint8_t* out = scratch.data();
+        for (int y = y0; y < y0 + h; ++y) {
+            const uint8_t* in = view.pixels + (static_cast<size_t>(y) * static_cast<size_t>(view.width) + static_cast<size_t>(x0)) * 4;
+            for (int x = 0; x < w; ++x, in += 4, out += 4) {
+                const unsigned a = in[3];
+                out[0] = static_cast<uint8_t>((in[0] * a + 127) / 255);
+                out[1] = static_cast<uint8_t>((in[1] * a + 127) / 255);
+                out[2] = static_cast<uint8_t>((in[2] * a + 127) / 255);
+                out[3] = static_cast<uint8_t>(a);
+            }
+        }
     }
 
     void ForgetDeadTextures() {
@@ -437,6 +481,59 @@ struct GLRenderer::Impl {
                 ++it;
             }
         }
+    }
+
+    // Brings the GPU copy of the static stream up to date: whole after a new layout, else the dirty ranges.
+    void UploadStatic(const StaticStream& s) {
+        if (!staticVao) {
+            GenVertexArrays(1, &staticVao);
+            GenBuffers(1, &staticVbo);
+            GenBuffers(1, &staticIbo);
+            BindVertexArray(staticVao);
+            BindBuffer(GL_ARRAY_BUFFER, staticVbo);
+            BindBuffer(GL_ELEMENT_ARRAY_BUFFER, staticIbo);
+            SceneAttributes();
+        }
+        BindVertexArray(staticVao);
+        BindBuffer(GL_ARRAY_BUFFER, staticVbo);
+        BindBuffer(GL_ELEMENT_ARRAY_BUFFER, staticIbo);
+        const bool whole = s.generation != staticGeneration || s.vertices.size() > staticVertexCapacity ||
+                           s.indices.size() > staticIndexCapacity;
+        if (whole) {
+            // Room to grow, so scenery arriving later lands in the same buffers.
+            staticVertexCapacity = s.vertices.size() + s.vertices.size() / 2 + 1024;
+            staticIndexCapacity = s.indices.size() + s.indices.size() / 2 + 4096;
+            BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staticVertexCapacity * sizeof(SceneVertex)), nullptr, GL_STATIC_DRAW);
+            BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(SceneVertex)), s.vertices.data());
+            BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(staticIndexCapacity * sizeof(uint32_t)), nullptr, GL_STATIC_DRAW);
+            BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(s.indices.size() * sizeof(uint32_t)), s.indices.data());
+            staticGeneration = s.generation;
+            return;
+        }
+        if (s.dirtyVertexEnd > s.dirtyVertexBegin)
+            BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(s.dirtyVertexBegin * sizeof(SceneVertex)),
+                          static_cast<GLsizeiptr>((s.dirtyVertexEnd - s.dirtyVertexBegin) * sizeof(SceneVertex)),
+                          s.vertices.data() + s.dirtyVertexBegin);
+        if (s.dirtyIndexEnd > s.dirtyIndexBegin)
+            BufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(s.dirtyIndexBegin * sizeof(uint32_t)),
+                          static_cast<GLsizeiptr>((s.dirtyIndexEnd - s.dirtyIndexBegin) * sizeof(uint32_t)),
+                          s.indices.data() + s.dirtyIndexBegin);
+    }
+
+    void DrawSpans(const RenderFrameData& f, const SceneBatch& b) {
+        spanCounts.clear();
+        spanOffsets.clear();
+        for (uint32_t i = 0; i < b.spanCount; ++i) {
+            const IndexSpan& span = f.staticSpans[b.firstSpan + i];
+            spanCounts.push_back(static_cast<GLsizei>(span.count));
+            spanOffsets.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(span.first) * sizeof(uint32_t)));
+        }
+        if (multiDrawElements) {
+            multiDrawElements(GL_TRIANGLES, spanCounts.data(), GL_UNSIGNED_INT, spanOffsets.data(),
+                              static_cast<GLsizei>(spanCounts.size()));
+            return;
+        }
+        for (size_t i = 0; i < spanCounts.size(); ++i) DrawElements(GL_TRIANGLES, spanCounts[i], GL_UNSIGNED_INT, spanOffsets[i]);
     }
 
     static void SceneAttributes() {
@@ -462,7 +559,7 @@ struct GLRenderer::Impl {
         if (p.fogRange >= 0) {
             float end = s.fogEndDistance;
             if (std::fabs(end - s.fogStartDistance) < 1e-4f) end = s.fogStartDistance + 1e-4f;
-            Uniform2f(p.fogRange, s.fogStartDistance, end);
+            Uniform2f(p.fogRange, end, 1.0f / (end - s.fogStartDistance));
         }
         Vector3 toLight = -Normalized(s.sun.direction);
         if (p.toLight >= 0) Uniform3f(p.toLight, toLight.x, toLight.y, toLight.z);
@@ -487,6 +584,7 @@ std::unique_ptr<GLRenderer> GLRenderer::Create(ProcLoader loader, bool gles, std
     Impl& d = *r->m_impl;
     d.gles = gles;
     d.header = gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+    if (!gles) d.multiDrawElements = reinterpret_cast<PFNGLMULTIDRAWELEMENTSPROC>(loader("glMultiDrawElements"));
     d.overlay.id = Link(d.header, kOverlayVertex, kOverlayFragment, error);
     if (!d.overlay.id) return nullptr;
     FillLocations(d.overlay);
@@ -548,7 +646,11 @@ void GLRenderer::Render(Engine& engine) {
     if (!m_drawing) return;
     Impl& d = *m_impl;
     const RenderFrameData& f = m_frame;
-    if (f.width <= 0 || f.height <= 0 || !d.EnsureTarget(f.width, f.height)) return;
+    if (f.width <= 0 || f.height <= 0 || !d.EnsureTarget(f.width, f.height)) {
+        d.staticGeneration = ~0ull;  // this frame's changes to the static stream were not uploaded
+        return;
+    }
+    if (m_beforeDraw) m_beforeDraw();
     d.ForgetDeadTextures();
 
     BindFramebuffer(GL_FRAMEBUFFER, d.fbo);
@@ -567,6 +669,8 @@ void GLRenderer::Render(Engine& engine) {
     BindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.sceneIbo);
     BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(f.indices.size() * sizeof(uint32_t)), f.indices.data(),
                GL_STREAM_DRAW);
+    if (f.statics) d.UploadStatic(*f.statics);
+    GLuint boundVao = 0;
     FrontFace(GL_CW);  // the engine's camera mirrors z, so outward faces wind clockwise on screen
     ActiveTexture(GL_TEXTURE0);
 
@@ -634,8 +738,16 @@ void GLRenderer::Render(Engine& engine) {
                 Enable(GL_POLYGON_OFFSET_FILL);
                 PolygonOffset(-1.0f, -1.0f);
             }
-            DrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
-                         reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(uint32_t)));
+            const GLuint vao = b.fromStatic ? d.staticVao : d.sceneVao;
+            if (vao != boundVao) {
+                BindVertexArray(vao);
+                boundVao = vao;
+            }
+            if (b.fromStatic)
+                d.DrawSpans(f, b);
+            else
+                DrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
+                             reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(uint32_t)));
             if (b.pass == RenderPass::Shadow) Disable(GL_POLYGON_OFFSET_FILL);
         }
         sky();
@@ -667,6 +779,7 @@ void GLRenderer::Render(Engine& engine) {
     BindVertexArray(0);
     BindFramebuffer(GL_FRAMEBUFFER, 0);
     d.hasFrame = true;
+    gl::Flush();  // the rasteriser starts now, while the main thread goes on to the next frame
 }
 
 bool GLRenderer::ReadPixels(RgbaImage& out) {
@@ -712,6 +825,7 @@ void GLRenderer::CaptureReference(Engine& engine) {
     Impl& d = *m_impl;
     RenderFrameData frame;
     FrameBuilder builder;
+    builder.SetStaticEnabled(false);  // every triangle in the one stream
     builder.Build(engine, true, frame);
     if (!d.referenceVao) {
         GenVertexArrays(1, &d.referenceVao);

@@ -7,6 +7,7 @@
 // to near, particles, world labels, then the 2D overlay.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,10 @@ public:
     bool drawing() const { return m_drawing; }
     // Waits until the GPU has finished the frame (benchmarks).
     void Finish();
+    // Called in Render once the frame is gathered, just before it is drawn: a window shows the previous
+    // frame here, so this frame's update ran while the rasteriser was still finishing that one. Each frame
+    // is handed to the rasteriser as soon as it is issued.
+    void SetBeforeDraw(std::function<void()> hook) { m_beforeDraw = std::move(hook); }
     // "renderer name / GL version".
     std::string DeviceInfo() const;
     // A bare reference for benchmarks: CaptureReference keeps the scene's current triangles in fixed GPU
@@ -54,6 +59,7 @@ private:
     RenderFrameData m_frame;
     RenderStats m_stats;
     bool m_drawing = true;
+    std::function<void()> m_beforeDraw;
 };
 
 }  // namespace engine

@@ -19,22 +19,38 @@ GlyphAtlas& GlyphAtlas::Shared() {
     return atlas;
 }
 
-GlyphAtlas::GlyphAtlas(int size) : m_texture(std::make_shared<Texture2D>(size, size, "GlyphAtlas")) { Reset(); }
+GlyphAtlas::GlyphAtlas(int size, int largest)
+    : m_pixels(std::make_shared<Pixels>()), m_size(std::max(size, 2 * kWhiteBlock)), m_largest(std::max(largest, m_size)) {
+    Reset();
+}
 
 void GlyphAtlas::Reset() {
-    std::fill(m_texture->pixels.begin(), m_texture->pixels.end(), 0);
-    // White so the glyphs' edges stay white under filtering; only alpha carries coverage.
-    for (size_t i = 0; i < m_texture->pixels.size(); i += 4) m_texture->pixels[i] = m_texture->pixels[i + 1] = m_texture->pixels[i + 2] = 255;
+    m_pixels->coverage.assign(static_cast<size_t>(m_size) * static_cast<size_t>(m_size), 0);
     m_glyphs.clear();
-    const int size = m_texture->width;
     for (int y = 0; y < kWhiteBlock; ++y)
-        for (int x = 0; x < kWhiteBlock; ++x) m_texture->pixels[(static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)) * 4 + 3] = 255;
+        for (int x = 0; x < kWhiteBlock; ++x) m_pixels->coverage[static_cast<size_t>(y) * static_cast<size_t>(m_size) + static_cast<size_t>(x)] = 255;
     // The first shelf starts beside the white block.
     m_shelfX = kWhiteBlock + kPadding;
     m_shelfY = 0;
     m_shelfHeight = kWhiteBlock + kPadding;
     m_overflowed = false;
-    m_texture->MarkChanged();
+    m_version = NextTextureVersion();
+    m_dirtySince = 0;  // a new picture: uploaded whole
+}
+
+bool GlyphAtlas::Grow() {
+    if (m_size >= m_largest) return false;
+    const int old = m_size;
+    m_size = std::min(m_largest, m_size * 2);
+    std::vector<uint8_t> grown(static_cast<size_t>(m_size) * static_cast<size_t>(m_size), 0);
+    for (int y = 0; y < old; ++y)
+        std::copy_n(m_pixels->coverage.begin() + static_cast<std::ptrdiff_t>(y) * old, old,
+                    grown.begin() + static_cast<std::ptrdiff_t>(y) * m_size);
+    m_pixels->coverage.swap(grown);
+    // The shelves carry on in the wider picture: the current one may now run further right.
+    m_version = NextTextureVersion();
+    m_dirtySince = 0;
+    return true;
 }
 
 void GlyphAtlas::BeginFrame() {
@@ -42,22 +58,67 @@ void GlyphAtlas::BeginFrame() {
         Log::Warning("glyph atlas ran full; starting it over");
         Reset();
     }
+    // What the last frame uploaded is the base the next changes are measured from.
+    m_dirtySince = m_version;
+    m_dirtyX0 = m_dirtyY0 = m_dirtyX1 = m_dirtyY1 = 0;
+}
+
+void GlyphAtlas::MarkDirty(int x, int y, int w, int h) {
+    if (m_dirtyX1 <= m_dirtyX0 || m_dirtyY1 <= m_dirtyY0) {
+        m_dirtyX0 = x;
+        m_dirtyY0 = y;
+        m_dirtyX1 = x + w;
+        m_dirtyY1 = y + h;
+    } else {
+        m_dirtyX0 = std::min(m_dirtyX0, x);
+        m_dirtyY0 = std::min(m_dirtyY0, y);
+        m_dirtyX1 = std::max(m_dirtyX1, x + w);
+        m_dirtyY1 = std::max(m_dirtyY1, y + h);
+    }
+    m_version = NextTextureVersion();
+}
+
+TextureView GlyphAtlas::texture() const {
+    TextureView v;
+    v.owner = m_pixels;
+    v.pixels = m_pixels->coverage.data();
+    v.width = v.height = m_size;
+    v.version = m_version;
+    v.channels = 1;
+    v.dirtySince = m_dirtySince;
+    v.dirtyX = m_dirtyX0;
+    v.dirtyY = m_dirtyY0;
+    v.dirtyWidth = m_dirtyX1 - m_dirtyX0;
+    v.dirtyHeight = m_dirtyY1 - m_dirtyY0;
+    return v;
+}
+
+uint8_t GlyphAtlas::CoverageAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= m_size || y >= m_size) return 0;
+    return m_pixels->coverage[static_cast<size_t>(y) * static_cast<size_t>(m_size) + static_cast<size_t>(x)];
 }
 
 bool GlyphAtlas::Place(int w, int h, int& x, int& y) {
-    const int size = m_texture->width;
-    if (w + kPadding > size || h + kPadding > size) return false;
-    if (m_shelfX + w + kPadding > size) {
-        m_shelfY += m_shelfHeight;
-        m_shelfX = 0;
-        m_shelfHeight = 0;
+    for (;;) {
+        const int size = m_size;
+        if (w + kPadding <= size && h + kPadding <= size) {
+            int shelfX = m_shelfX, shelfY = m_shelfY, shelfHeight = m_shelfHeight;
+            if (shelfX + w + kPadding > size) {
+                shelfY += shelfHeight;
+                shelfX = 0;
+                shelfHeight = 0;
+            }
+            if (shelfY + h + kPadding <= size) {
+                x = shelfX;
+                y = shelfY;
+                m_shelfX = shelfX + w + kPadding;
+                m_shelfY = shelfY;
+                m_shelfHeight = std::max(shelfHeight, h + kPadding);
+                return true;
+            }
+        }
+        if (!Grow()) return false;
     }
-    if (m_shelfY + h + kPadding > size) return false;
-    x = m_shelfX;
-    y = m_shelfY;
-    m_shelfX += w + kPadding;
-    m_shelfHeight = std::max(m_shelfHeight, h + kPadding);
-    return true;
 }
 
 const Glyph& GlyphAtlas::Get(FontStyle style, int pixelSize, char32_t cp) {
@@ -77,17 +138,17 @@ const Glyph& GlyphAtlas::Get(FontStyle style, int pixelSize, char32_t cp) {
         for (size_t i = 3; i < rgba.size() && !any; i += 4) any = rgba[i] != 0;
         int x = 0, y = 0;
         if (any && Place(w, h, x, y)) {
-            const int size = m_texture->width;
+            const size_t size = static_cast<size_t>(m_size);
             for (int row = 0; row < h; ++row)
                 for (int col = 0; col < w; ++col)
-                    m_texture->pixels[(static_cast<size_t>(y + row) * static_cast<size_t>(size) + static_cast<size_t>(x + col)) * 4 + 3] =
+                    m_pixels->coverage[static_cast<size_t>(y + row) * size + static_cast<size_t>(x + col)] =
                         rgba[(static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(col)) * 4 + 3];
             g.x = x;
             g.y = y;
             g.width = w;
             g.height = h;
             g.visible = true;
-            m_texture->MarkChanged();
+            MarkDirty(x, y, w, h);
         } else if (any) {
             // Not cached: once the atlas starts over the letter gets its place.
             m_overflowed = true;
@@ -100,7 +161,7 @@ const Glyph& GlyphAtlas::Get(FontStyle style, int pixelSize, char32_t cp) {
 }
 
 Vector2 GlyphAtlas::WhiteTexCoord() const {
-    float c = static_cast<float>(kWhiteBlock) * 0.5f / static_cast<float>(m_texture->width);
+    float c = static_cast<float>(kWhiteBlock) * 0.5f / static_cast<float>(m_size);
     return Vector2(c, c);
 }
 

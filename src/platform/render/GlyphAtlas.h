@@ -1,6 +1,7 @@
 // Font glyphs rasterised by SDL2_ttf (through the UI's font library, so drawing and measuring agree) and
-// packed into one RGBA picture: white with coverage in alpha. UI texts and world labels draw their letters
-// as quads cut from it.
+// packed into one coverage-only picture (drawn as white with that alpha). It starts small and doubles when a
+// letter does not fit, up to its largest size; backends upload only the rectangle new letters went into.
+// UI texts and world labels draw their letters as quads cut from it.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "platform/app/Application.h"
 #include "platform/render/Texture.h"
@@ -29,7 +31,10 @@ public:
     // The process-wide atlas every text shares.
     static GlyphAtlas& Shared();
 
-    explicit GlyphAtlas(int size = 2048);
+    // Side lengths in pixels: where it starts and how far it may grow.
+    static constexpr int kStartSize = 256;
+    static constexpr int kLargestSize = 2048;
+    explicit GlyphAtlas(int size = kStartSize, int largest = kLargestSize);
 
     // The glyph's picture is drawn with its top-left at the line's top-left plus the pen position.
     const Glyph& Get(FontStyle style, int pixelSize, char32_t codepoint);
@@ -37,23 +42,38 @@ public:
     float Ascent(FontStyle style, int pixelSize);
     float MeasureWidth(std::string_view utf8, FontStyle style, int pixelSize);
 
-    // Call between frames: when the atlas ran full during the last frame it starts over empty, so every
-    // glyph position handed out before is invalid. Letters that did not fit were left out of that frame.
+    // Call between frames: when the atlas ran full at its largest size during the last frame it starts over
+    // empty, so every glyph position handed out before is invalid. Letters that did not fit were left out
+    // of that frame. Growing keeps every glyph where it was, but texture coordinates made from size()
+    // before it are stale: a frame built across a growth is built again.
     void BeginFrame();
     bool overflowed() const { return m_overflowed; }
     int glyphCount() const { return static_cast<int>(m_glyphs.size()); }
 
-    TextureView texture() const { return TextureView::Of(m_texture); }
+    TextureView texture() const;
     // The middle of a small opaque white block kept free in a corner, for drawing plain colour with the
     // atlas bound.
     Vector2 WhiteTexCoord() const;
-    int size() const { return m_texture->width; }
+    int size() const { return m_size; }
+    // Coverage at a pixel (0..255), 0 outside.
+    uint8_t CoverageAt(int x, int y) const;
 
 private:
     bool Place(int w, int h, int& x, int& y);
+    bool Grow();
     void Reset();
+    void MarkDirty(int x, int y, int w, int h);
 
-    std::shared_ptr<Texture2D> m_texture;
+    // One byte a pixel, row-major from the top; its own object so a view keeps it alive.
+    struct Pixels {
+        std::vector<uint8_t> coverage;
+    };
+    std::shared_ptr<Pixels> m_pixels;
+    int m_size = 0;
+    int m_largest = 0;
+    uint64_t m_version = 0;
+    uint64_t m_dirtySince = 0;
+    int m_dirtyX0 = 0, m_dirtyY0 = 0, m_dirtyX1 = 0, m_dirtyY1 = 0;
     std::map<std::tuple<int, int, char32_t>, Glyph> m_glyphs;
     int m_shelfX = 0, m_shelfY = 0, m_shelfHeight = 0;
     bool m_overflowed = false;

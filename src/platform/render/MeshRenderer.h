@@ -44,6 +44,10 @@ public:
     bool castBlobShadow = false;
     float blobShadowRadius = 0.0f;
     float blobShadowOpacity = 0.45f;
+    // Scenery that stays put (track, ground, rails, stands, obstacles until hit): its opaque slots are kept in
+    // world space in a buffer the backend uploads once, and only a piece that did move or change is gathered
+    // again. Skinned and moving objects leave it off.
+    bool isStatic = false;
 
     // World-space box used for culling, sorting and shadows.
     virtual Bounds bounds() const = 0;

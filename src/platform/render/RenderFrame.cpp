@@ -109,22 +109,35 @@ void FrameBuilder::Build(Engine& engine, bool withGeometry, RenderFrameData& out
     out.height = engine.screenHeight();
     out.time = static_cast<float>(engine.time().time);
     out.settings = RenderSettings::Get();
-    out.vertices.clear();
-    out.indices.clear();
-    out.cameras.clear();
-    m_indexCursor = 0;
-    m_skinnedUsed = 0;
+    out.statics = nullptr;
+    const bool statics = withGeometry && m_staticEnabled;
+    if (statics) BeginStaticFrame();
 
     GlyphAtlas& atlas = GlyphAtlas::Shared();
     atlas.BeginFrame();
 
     RenderWorld* world = RenderWorld::Find();
     std::vector<Camera*> cameras = Camera::allCameras();
-    for (size_t i = 0; i < cameras.size(); ++i) BuildCamera(*cameras[i], i == 0, world, out);
-
-    out.overlay.Begin(out.width, out.height);
-    out.overlay.SetAtlas(&atlas);
-    if (world) world->DrawOverlays(out.overlay);
+    // The atlas doubles at most a few times in a run; a frame that made it grow is built again, so every
+    // letter's texture coordinates are made for the final size.
+    for (int attempt = 0;; ++attempt) {
+        const int atlasSize = atlas.size();
+        out.vertices.clear();
+        out.indices.clear();
+        out.cameras.clear();
+        out.staticSpans.clear();
+        m_indexCursor = 0;
+        m_skinnedUsed = 0;
+        for (size_t i = 0; i < cameras.size(); ++i) BuildCamera(*cameras[i], i == 0, world, out);
+        out.overlay.Begin(out.width, out.height);
+        out.overlay.SetAtlas(&atlas);
+        if (world) world->DrawOverlays(out.overlay);
+        if (atlas.size() == atlasSize || attempt >= 8) break;
+    }
+    if (statics) {
+        EndStaticFrame();
+        out.statics = &m_static;
+    }
 
     // Letters added while building: every batch that uses the atlas draws its final state.
     const TextureView finalAtlas = atlas.texture();
@@ -159,6 +172,18 @@ void FrameBuilder::BuildCamera(const Camera& camera, bool first, RenderWorld* wo
         if (!r->isActiveAndEnabled() || r->IsDestroyRequested()) continue;
         const Mesh* mesh = r->sourceMesh();
         if (!mesh || mesh->indices.empty() || r->materialCount() == 0) continue;
+        const int submeshes = mesh->subMeshCount();
+        // Static pieces are kept whether or not this view sees them, so the scenery is gathered once.
+        const bool fromStatic = r->isStatic && m_staticEnabled && !dynamic_cast<const SkinnedMeshRenderer*>(r);
+        m_slotPieces.assign(static_cast<size_t>(r->materialCount()), nullptr);
+        if (fromStatic && m_withGeometry) {
+            for (int slot = 0; slot < r->materialCount(); ++slot) {
+                MaterialPtr m = r->GetSharedMaterial(slot);
+                const int sub = std::min(slot, submeshes - 1);
+                if (m && !IsTransparent(m->shader) && mesh->GetSubMesh(sub).indexCount > 0)
+                    m_slotPieces[static_cast<size_t>(slot)] = EnsureStatic(*r, slot, *m, sub);
+            }
+        }
         Bounds b = r->bounds();
         if (!BoxInFrustum(view.viewProjection, b.center, b.extents())) {
             ++frame.renderersCulled;
@@ -167,13 +192,14 @@ void FrameBuilder::BuildCamera(const Camera& camera, bool first, RenderWorld* wo
         ++frame.renderersDrawn;
         if (r->castBlobShadow) casters.push_back(r);
         const float distance = glm::length(b.center - view.position);
-        const int submeshes = mesh->subMeshCount();
         for (int slot = 0; slot < r->materialCount(); ++slot) {
             MaterialPtr m = r->GetSharedMaterial(slot);
             if (!m) continue;
             const int sub = std::min(slot, submeshes - 1);
             if (mesh->GetSubMesh(sub).indexCount == 0) continue;
             Item item{r, m.get(), r->propertyBlock(), sub, distance, glm::length(b.size), Resolve(*m, r->propertyBlock())};
+            item.fromStatic = fromStatic && !IsTransparent(m->shader);
+            item.piece = m_slotPieces[static_cast<size_t>(slot)];
             (IsTransparent(m->shader) ? m_transparent : m_opaque).push_back(item);
         }
     }
@@ -186,9 +212,9 @@ void FrameBuilder::BuildCamera(const Camera& camera, bool first, RenderWorld* wo
         const int queue = item.material->renderQueue;
         Group* group = nullptr;
         for (Group& g : m_groups)
-            if (g.queue == queue && g.items.front()->look.SameAs(item.look)) group = &g;
+            if (g.queue == queue && g.fromStatic == item.fromStatic && g.items.front()->look.SameAs(item.look)) group = &g;
         if (!group) {
-            m_groups.push_back({queue, 0.0f, i, {}});
+            m_groups.push_back({queue, item.fromStatic, 0.0f, i, {}});
             group = &m_groups.back();
         }
         group->largest = std::max(group->largest, item.size);
@@ -200,6 +226,10 @@ void FrameBuilder::BuildCamera(const Camera& camera, bool first, RenderWorld* wo
         return a.first < b.first;
     });
     for (Group& g : m_groups) {
+        if (g.fromStatic) {
+            EmitStaticGroup(g, out, frame);
+            continue;
+        }
         std::stable_sort(g.items.begin(), g.items.end(), [](const Item* a, const Item* b) { return a->distance < b->distance; });
         const uint32_t first = m_indexCursor;
         for (const Item* item : g.items) EmitItem(*item, out, frame);
@@ -256,20 +286,26 @@ const std::vector<Vector3>* FrameBuilder::SkinnedPositions(const Renderer& r, st
 
 void FrameBuilder::EmitItem(const Item& item, RenderFrameData& out, CameraFrame&) {
     const Mesh& mesh = *item.renderer->sourceMesh();
-    const SubMesh sm = mesh.GetSubMesh(item.submesh);
     if (!m_withGeometry) {
-        m_indexCursor += sm.indexCount;
+        m_indexCursor += mesh.GetSubMesh(item.submesh).indexCount;
         return;
     }
-    const auto* skinnedRenderer = dynamic_cast<const SkinnedMeshRenderer*>(item.renderer);
-    const std::vector<Vector3>* worldPositions = nullptr;
-    std::vector<Vector3>* worldNormals = nullptr;
-    if (skinnedRenderer && mesh.isSkinned()) worldPositions = SkinnedPositions(*item.renderer, &worldNormals);
-    const Matrix4& m = item.renderer->transform().localToWorldMatrix();
-    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(m)));
-
     const Color tint = EffectiveColor(*item.material, item.block, MaterialProperty::Color);
     const float phase = EffectiveFloat(*item.material, item.block, MaterialProperty::AnimStart, 0.0f);
+    Gather(*item.renderer, mesh, item.submesh, tint, phase, out.vertices, out.indices);
+    m_indexCursor = static_cast<uint32_t>(out.indices.size());
+}
+
+void FrameBuilder::Gather(const Renderer& r, const Mesh& mesh, int submesh, const Color& tint, float phase,
+                          std::vector<SceneVertex>& vertices, std::vector<uint32_t>& indices) {
+    const SubMesh sm = mesh.GetSubMesh(submesh);
+    const auto* skinnedRenderer = dynamic_cast<const SkinnedMeshRenderer*>(&r);
+    const std::vector<Vector3>* worldPositions = nullptr;
+    std::vector<Vector3>* worldNormals = nullptr;
+    if (skinnedRenderer && mesh.isSkinned()) worldPositions = SkinnedPositions(r, &worldNormals);
+    const Matrix4& m = r.transform().localToWorldMatrix();
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(m)));
+
     const bool hasNormals = mesh.normals.size() == mesh.positions.size();
     const bool hasUvs = mesh.uvs.size() == mesh.positions.size();
     const bool hasColors = mesh.colors.size() == mesh.positions.size();
@@ -279,7 +315,7 @@ void FrameBuilder::EmitItem(const Item& item, RenderFrameData& out, CameraFrame&
     for (size_t k = sm.indexStart; k < end; ++k) {
         const uint32_t v = mesh.indices[k];
         if (v >= mesh.positions.size()) {
-            out.indices.push_back(0);
+            indices.push_back(0);
             continue;
         }
         int& mapped = m_remap[v];
@@ -295,12 +331,120 @@ void FrameBuilder::EmitItem(const Item& item, RenderFrameData& out, CameraFrame&
             sv.uv = hasUvs ? mesh.uvs[v] : Vector2(0.0f);
             sv.color = hasColors ? Mul(mesh.colors[v], tint) : tint;
             sv.animPhase = phase;
-            mapped = static_cast<int>(out.vertices.size());
-            out.vertices.push_back(sv);
+            mapped = static_cast<int>(vertices.size());
+            vertices.push_back(sv);
         }
-        out.indices.push_back(static_cast<uint32_t>(mapped));
+        indices.push_back(static_cast<uint32_t>(mapped));
     }
-    m_indexCursor = static_cast<uint32_t>(out.indices.size());
+}
+
+void FrameBuilder::BeginStaticFrame() {
+    ++m_staticFrame;
+    if (m_relayStatic) {
+        m_relayStatic = false;
+        m_pieces.clear();
+        m_static.vertices.clear();
+        m_static.indices.clear();
+        ++m_static.generation;
+    }
+    m_static.dirtyVertexBegin = m_static.dirtyVertexEnd = 0;
+    m_static.dirtyIndexBegin = m_static.dirtyIndexEnd = 0;
+}
+
+void FrameBuilder::EndStaticFrame() {
+    // Pieces of renderers that are gone or switched off stay in the stream, unused, until they outweigh
+    // the live ones; then everything is laid out afresh in one upload.
+    size_t live = 0;
+    for (auto it = m_pieces.begin(); it != m_pieces.end();) {
+        if (it->second.seen != m_staticFrame) {
+            it = m_pieces.erase(it);
+        } else {
+            live += it->second.indexCount;
+            ++it;
+        }
+    }
+    m_relayStatic = m_static.indices.size() > 2 * live;
+}
+
+void FrameBuilder::MarkStaticDirty(uint32_t vertexBegin, uint32_t vertexEnd, uint32_t indexBegin, uint32_t indexEnd) {
+    // One range per stream covering every change of the frame: a single upload each.
+    auto widen = [](uint32_t& begin, uint32_t& end, uint32_t from, uint32_t to) {
+        const bool empty = begin == end;
+        begin = empty ? from : std::min(begin, from);
+        end = empty ? to : std::max(end, to);
+    };
+    widen(m_static.dirtyVertexBegin, m_static.dirtyVertexEnd, vertexBegin, vertexEnd);
+    widen(m_static.dirtyIndexBegin, m_static.dirtyIndexEnd, indexBegin, indexEnd);
+}
+
+const StaticPiece* FrameBuilder::EnsureStatic(const Renderer& r, int slot, const Material& m, int submesh) {
+    const Mesh& mesh = *r.sourceMesh();
+    const MaterialPropertyBlock* block = r.propertyBlock();
+    const Matrix4& matrix = r.transform().localToWorldMatrix();
+    const Color tint = EffectiveColor(m, block, MaterialProperty::Color);
+    const float phase = EffectiveFloat(m, block, MaterialProperty::AnimStart, 0.0f);
+    StaticPiece& p = m_pieces[StaticKey{&r, slot}];
+    p.seen = m_staticFrame;
+    if (p.mesh == &mesh && p.meshVersion == mesh.version() && p.material == &m && p.submesh == submesh &&
+        p.matrix == matrix && p.tint == tint && p.phase == phase)
+        return &p;
+
+    // New, moved or changed: gathered again, in place when it keeps its size (an obstacle knocked over).
+    m_pieceVertices.clear();
+    m_pieceIndices.clear();
+    Gather(r, mesh, submesh, tint, phase, m_pieceVertices, m_pieceIndices);
+    const uint32_t vertexCount = static_cast<uint32_t>(m_pieceVertices.size());
+    const uint32_t indexCount = static_cast<uint32_t>(m_pieceIndices.size());
+    StaticStream& s = m_static;
+    if (p.mesh == nullptr || p.vertexCount != vertexCount || p.indexCount != indexCount) {
+        p.firstVertex = static_cast<uint32_t>(s.vertices.size());
+        p.firstIndex = static_cast<uint32_t>(s.indices.size());
+        s.vertices.resize(s.vertices.size() + vertexCount);
+        s.indices.resize(s.indices.size() + indexCount);
+    }
+    std::copy(m_pieceVertices.begin(), m_pieceVertices.end(), s.vertices.begin() + p.firstVertex);
+    for (uint32_t i = 0; i < indexCount; ++i) s.indices[p.firstIndex + i] = m_pieceIndices[i] + p.firstVertex;
+    MarkStaticDirty(p.firstVertex, p.firstVertex + vertexCount, p.firstIndex, p.firstIndex + indexCount);
+    p.mesh = &mesh;
+    p.meshVersion = mesh.version();
+    p.material = &m;
+    p.submesh = submesh;
+    p.matrix = matrix;
+    p.tint = tint;
+    p.phase = phase;
+    p.vertexCount = vertexCount;
+    p.indexCount = indexCount;
+    return &p;
+}
+
+void FrameBuilder::EmitStaticGroup(const Group& g, RenderFrameData& out, CameraFrame& frame) {
+    SceneBatch b;
+    b.pass = RenderPass::Opaque;
+    b.look = g.items.front()->look;
+    b.fromStatic = true;
+    b.objects = static_cast<int>(g.items.size());
+    b.firstSpan = static_cast<uint32_t>(out.staticSpans.size());
+    if (!m_withGeometry) {
+        for (const Item* item : g.items) b.indexCount += item->renderer->sourceMesh()->GetSubMesh(item->submesh).indexCount;
+    } else {
+        // In stream order, so neighbours laid out together draw as one span.
+        m_spanOrder.assign(g.items.begin(), g.items.end());
+        std::sort(m_spanOrder.begin(), m_spanOrder.end(),
+                  [](const Item* a, const Item* c) { return a->piece->firstIndex < c->piece->firstIndex; });
+        for (const Item* item : m_spanOrder) {
+            const StaticPiece& p = *item->piece;
+            if (p.indexCount == 0) continue;
+            b.indexCount += p.indexCount;
+            if (out.staticSpans.size() > b.firstSpan && out.staticSpans.back().first + out.staticSpans.back().count == p.firstIndex)
+                out.staticSpans.back().count += p.indexCount;
+            else
+                out.staticSpans.push_back({p.firstIndex, p.indexCount});
+        }
+        b.spanCount = static_cast<uint32_t>(out.staticSpans.size()) - b.firstSpan;
+    }
+    if (b.indexCount == 0) return;
+    frame.triangles += static_cast<int>(b.indexCount / 3);
+    frame.batches.push_back(b);
 }
 
 void FrameBuilder::AddQuad(RenderFrameData& out, const Vector3 corners[4], const Vector3& normal, const Vector2 uvs[4],

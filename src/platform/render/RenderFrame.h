@@ -1,10 +1,14 @@
 // One frame as a backend draws it: for each camera, the visible renderers gathered into batches in drawing
 // order (opaque grouped by look and sorted near to far, blob shadows, transparent far to near, particles,
-// world labels), all in one world-space vertex stream; then the 2D overlay. The null renderer builds the same
+// world labels), all in one world-space vertex stream; then the 2D overlay. Opaque slots of static renderers
+// come from a second stream the builder keeps between frames, so a backend uploads the scenery once and
+// afterwards only the pieces that changed. The null renderer builds the same
 // batches without the vertices, so what it counts is what the OpenGL renderer draws.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/app/Application.h"
@@ -18,6 +22,8 @@ namespace engine {
 
 class Camera;
 class Engine;
+class Material;
+class Mesh;
 class RenderWorld;
 class Renderer;
 
@@ -45,12 +51,31 @@ struct BatchLook {
     bool SameAs(const BatchLook& o) const;
 };
 
+// A run of indices in the static stream.
+struct IndexSpan {
+    uint32_t first = 0;
+    uint32_t count = 0;
+};
+
 struct SceneBatch {
     RenderPass pass = RenderPass::Opaque;
     BatchLook look;
     uint32_t firstIndex = 0;
-    uint32_t indexCount = 0;
-    int objects = 0;  // renderers, particles or labels merged into it
+    uint32_t indexCount = 0;  // with `fromStatic`, the sum over its spans
+    int objects = 0;          // renderers, particles or labels merged into it
+    // Drawn from the static stream: spans firstSpan.. of RenderFrameData::staticSpans, not firstIndex.
+    bool fromStatic = false;
+    uint32_t firstSpan = 0, spanCount = 0;
+};
+
+// World-space geometry of static renderers, kept between frames. A backend uploads it whole when
+// `generation` moves on and otherwise only the dirty element ranges (begin == end: nothing changed).
+struct StaticStream {
+    std::vector<SceneVertex> vertices;
+    std::vector<uint32_t> indices;  // into `vertices`
+    uint64_t generation = 0;
+    uint32_t dirtyVertexBegin = 0, dirtyVertexEnd = 0;
+    uint32_t dirtyIndexBegin = 0, dirtyIndexEnd = 0;
 };
 
 struct CameraView {
@@ -83,13 +108,42 @@ struct RenderFrameData {
     std::vector<uint32_t> indices;
     std::vector<CameraFrame> cameras;
     QuadBatch overlay;
+    // The builder's static stream (null without geometry) and the spans static batches draw.
+    const StaticStream* statics = nullptr;
+    std::vector<IndexSpan> staticSpans;
 };
 
-// Gathers a frame. One builder per renderer; it keeps scratch memory between frames.
+// One slot of a static renderer and what its gathered geometry was made from.
+struct StaticKey {
+    const Renderer* renderer;
+    int slot;
+    bool operator==(const StaticKey& o) const { return renderer == o.renderer && slot == o.slot; }
+};
+struct StaticKeyHash {
+    size_t operator()(const StaticKey& k) const {
+        return std::hash<const void*>()(k.renderer) ^ (static_cast<size_t>(k.slot) * 0x9E3779B97F4A7C15ull);
+    }
+};
+struct StaticPiece {
+    const Mesh* mesh = nullptr;
+    uint64_t meshVersion = 0;
+    const Material* material = nullptr;
+    int submesh = 0;
+    Matrix4 matrix{1.0f};
+    Color tint;
+    float phase = 0.0f;
+    uint32_t firstVertex = 0, vertexCount = 0;
+    uint32_t firstIndex = 0, indexCount = 0;
+    uint64_t seen = 0;  // the builder's frame that last met it
+};
+
+// Gathers a frame. One builder per renderer; it keeps scratch memory and the static stream between frames.
 class FrameBuilder {
 public:
     // `withGeometry` false skips the vertex stream (the null renderer): batches, counts and the overlay only.
     void Build(Engine& engine, bool withGeometry, RenderFrameData& out);
+    // Off: static renderers are gathered every frame like the rest (the benchmarks' one-draw reference).
+    void SetStaticEnabled(bool enabled) { m_staticEnabled = enabled; }
 
     // White discs with alpha falling off to the rim: soft for particles, with a solid core for blob shadows.
     static std::shared_ptr<const Texture2D> SoftDisc();
@@ -104,21 +158,33 @@ private:
         float distance;  // camera to the bounds' centre
         float size;      // the bounds' diagonal
         BatchLook look;
+        const StaticPiece* piece = nullptr;  // its geometry in the static stream (with geometry only)
+        bool fromStatic = false;
     };
     // Opaque items of one look in one queue.
     struct Group {
         int queue;
+        bool fromStatic;
         float largest;
         size_t first;  // index of its first item, to break ties the same way every frame
         std::vector<const Item*> items;
     };
     void BuildCamera(const Camera& camera, bool first, RenderWorld* world, RenderFrameData& out);
     void EmitItem(const Item& item, RenderFrameData& out, CameraFrame& frame);
+    // The static stream's piece for one slot, gathered again when its renderer moved or changed look.
+    const StaticPiece* EnsureStatic(const Renderer& r, int slot, const Material& m, int submesh);
+    void EmitStaticGroup(const Group& g, RenderFrameData& out, CameraFrame& frame);
+    void BeginStaticFrame();
+    void EndStaticFrame();
+    void MarkStaticDirty(uint32_t vertexBegin, uint32_t vertexEnd, uint32_t indexBegin, uint32_t indexEnd);
     const std::vector<Vector3>* SkinnedPositions(const Renderer& r, std::vector<Vector3>** normals);
     void AddShadows(const std::vector<const Renderer*>& casters, RenderFrameData& out, CameraFrame& frame);
     void AddParticles(RenderWorld& world, RenderFrameData& out, CameraFrame& frame);
     void AddLabels(RenderWorld& world, RenderFrameData& out, CameraFrame& frame);
     void CloseBatch(CameraFrame& frame, RenderPass pass, const BatchLook& look, uint32_t firstIndex, int objects);
+    // Appends one submesh in world space: vertices shared within it once, indices into `vertices`.
+    void Gather(const Renderer& r, const Mesh& mesh, int submesh, const Color& tint, float phase,
+                std::vector<SceneVertex>& vertices, std::vector<uint32_t>& indices);
     void AddQuad(RenderFrameData& out, const Vector3 corners[4], const Vector3& normal, const Vector2 uvs[4],
                  const Color& color);
 
@@ -135,6 +201,16 @@ private:
     };
     std::vector<Skinned> m_skinned;
     size_t m_skinnedUsed = 0;
+
+    bool m_staticEnabled = true;
+    StaticStream m_static;
+    std::unordered_map<StaticKey, StaticPiece, StaticKeyHash> m_pieces;
+    std::vector<const StaticPiece*> m_slotPieces;
+    std::vector<SceneVertex> m_pieceVertices;
+    std::vector<uint32_t> m_pieceIndices;
+    std::vector<const Item*> m_spanOrder;
+    uint64_t m_staticFrame = 0;
+    bool m_relayStatic = false;  // too much of the stream is stale: lay it out afresh next frame
 };
 
 // Frustum test for a world box against a view-projection matrix.

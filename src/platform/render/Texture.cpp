@@ -23,7 +23,9 @@ void Texture2D::SetPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t 
     pixels[i + 3] = a;
 }
 
-void Texture2D::MarkChanged() { m_version = g_nextVersion.fetch_add(1) + 1; }
+uint64_t NextTextureVersion() { return g_nextVersion.fetch_add(1) + 1; }
+
+void Texture2D::MarkChanged() { m_version = NextTextureVersion(); }
 
 TextureView TextureView::Of(const std::shared_ptr<const Texture2D>& texture) {
     TextureView v;

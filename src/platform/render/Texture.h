@@ -36,6 +36,9 @@ private:
 
 using TexturePtr = std::shared_ptr<Texture2D>;
 
+// A fresh picture version, later than every one handed out before.
+uint64_t NextTextureVersion();
+
 // A picture by reference: `owner` keeps `pixels` alive (a UI sprite passes itself), and `version` changes when
 // the pixels do. Backends key their uploads by the owner, so one picture is uploaded once however often it
 // is drawn.
@@ -47,6 +50,12 @@ struct TextureView {
     uint64_t version = 0;
     bool linearFilter = true;
     bool repeat = false;
+    // 1: coverage only (one byte a pixel), drawn as white with that alpha; 4: RGBA8.
+    int channels = 4;
+    // Since version `dirtySince` the pixels changed only inside this rectangle (pixels, from the top left),
+    // so a backend holding that version or a later one uploads just the rectangle. 0: no such promise.
+    uint64_t dirtySince = 0;
+    int dirtyX = 0, dirtyY = 0, dirtyWidth = 0, dirtyHeight = 0;
 
     static TextureView Of(const std::shared_ptr<const Texture2D>& texture);
     bool valid() const { return owner && pixels && width > 0 && height > 0; }

@@ -131,7 +131,7 @@ bool FontLibrary::Open(Face& face, const FontFile& file) {
     if (!f) return false;
     face.file = file;
     face.font = f;
-    face.sizes[kBaseSize] = f;
+    face.size = kBaseSize;
     return true;
 }
 
@@ -186,21 +186,22 @@ bool FontLibrary::Initialise(const std::string& setting, bool systemFonts) {
 
 void FontLibrary::Shutdown() {
     for (Face* face : {&m_regular, &m_bold, &m_fallback, &m_icons}) {
-        for (auto& [size, font] : face->sizes) TTF_CloseFont(font);
+        if (face->font) TTF_CloseFont(face->font);
         *face = Face{};
     }
     m_advances.clear();
+    m_lineMetrics.clear();
     m_initialised = false;
 }
 
 TTF_Font* FontLibrary::At(Face& face, int size) {
     if (!face.font) return nullptr;
     size = std::max(1, size);
-    auto it = face.sizes.find(size);
-    if (it != face.sizes.end()) return it->second;
-    TTF_Font* f = TTF_OpenFontIndex(face.file.path.c_str(), size, face.file.faceIndex);
-    face.sizes[size] = f;
-    return f;
+    if (face.size != size) {
+        if (TTF_SetFontSize(face.font, size) != 0) return nullptr;
+        face.size = size;
+    }
+    return face.font;
 }
 
 float FontLibrary::Advance(FontStyle style, int size, char32_t cp) {
@@ -228,16 +229,18 @@ float FontLibrary::Advance(FontStyle style, int size, char32_t cp) {
     return advance;
 }
 
-float FontLibrary::LineHeight(FontStyle style, int size) {
-    EnsureInitialised();
-    if (TTF_Font* f = At(FaceFor(style), size)) return static_cast<float>(TTF_FontLineSkip(f));
-    return std::round(static_cast<float>(size) * 1.45f);
-}
+float FontLibrary::LineHeight(FontStyle style, int size) { return LineMetrics(style, size).first; }
 
-float FontLibrary::Ascent(FontStyle style, int size) {
+float FontLibrary::Ascent(FontStyle style, int size) { return LineMetrics(style, size).second; }
+
+std::pair<float, float> FontLibrary::LineMetrics(FontStyle style, int size) {
     EnsureInitialised();
-    if (TTF_Font* f = At(FaceFor(style), size)) return static_cast<float>(TTF_FontAscent(f));
-    return std::round(static_cast<float>(size) * 1.16f);
+    const auto key = std::make_pair(static_cast<int>(style), size);
+    if (auto it = m_lineMetrics.find(key); it != m_lineMetrics.end()) return it->second;
+    std::pair<float, float> metrics{std::round(static_cast<float>(size) * 1.45f), std::round(static_cast<float>(size) * 1.16f)};
+    if (TTF_Font* f = At(FaceFor(style), size))
+        metrics = {static_cast<float>(TTF_FontLineSkip(f)), static_cast<float>(TTF_FontAscent(f))};
+    return m_lineMetrics[key] = metrics;
 }
 
 float FontLibrary::MeasureWidth(std::string_view utf8, FontStyle style, int size) {

@@ -53,10 +53,14 @@ public:
 private:
     struct Face {
         FontFile file;
-        _TTF_Font* font = nullptr;  // opened at kBaseSize, to tell whether a file really opens
-        std::map<int, _TTF_Font*> sizes;
+        // One open font a face, set to whichever size is asked for: every open size would hold the whole
+        // face's tables (about a megabyte for a CJK font). What sizes tell us (advances, line metrics) is
+        // cached below, so sizes change only for letters and sizes seen the first time.
+        _TTF_Font* font = nullptr;
+        int size = 0;  // the size `font` is set to
     };
     _TTF_Font* At(Face& face, int size);
+    std::pair<float, float> LineMetrics(FontStyle style, int size);
     Face& FaceFor(FontStyle style) { return style == FontStyle::Bold && m_bold.font ? m_bold : m_regular; }
     bool Open(Face& face, const FontFile& file);
     void EnsureInitialised() {
@@ -67,6 +71,7 @@ private:
     bool m_ttfStarted = false;
     Face m_regular, m_bold, m_fallback, m_icons;
     std::map<std::tuple<int, int, char32_t>, float> m_advances;
+    std::map<std::pair<int, int>, std::pair<float, float>> m_lineMetrics;  // (style, size): line skip, ascent
 };
 
 // Parses "path" or "path#index".

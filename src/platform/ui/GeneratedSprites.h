@@ -18,7 +18,8 @@ namespace engine {
 
 class PixelCanvas;
 
-// Draws and registers every picture above; later calls do nothing. Needs no window.
+// Registers every picture above, each drawn the first time it is asked for; later calls do nothing. Needs
+// no window.
 void RegisterGeneratedSprites();
 
 // Draws `draw` on a w x h canvas and registers it as sprite `name` with nine-slice `border` (pixels).

@@ -1,5 +1,7 @@
 #include "platform/ui/Sprite.h"
 
+#include <algorithm>
+
 #include "platform/app/Log.h"
 
 namespace engine {
@@ -20,13 +22,31 @@ void SpriteRegistry::Register(SpritePtr sprite) {
         Log::Error("SpriteRegistry: a sprite needs a name");
         return;
     }
+    m_lazy.erase(sprite->name);
     m_sprites[sprite->name] = std::move(sprite);
     ++m_version;
 }
 
+void SpriteRegistry::RegisterLazy(const std::string& name, std::function<SpritePtr()> make) {
+    if (name.empty() || !make) {
+        Log::Error("SpriteRegistry: a sprite needs a name and a way to make it");
+        return;
+    }
+    m_sprites.erase(name);
+    m_lazy[name] = std::move(make);
+    ++m_version;
+}
+
 SpritePtr SpriteRegistry::TryGet(std::string_view name) const {
-    auto it = m_sprites.find(name);
-    return it == m_sprites.end() ? nullptr : it->second;
+    if (auto it = m_sprites.find(name); it != m_sprites.end()) return it->second;
+    auto lazy = m_lazy.find(name);
+    if (lazy == m_lazy.end()) return nullptr;
+    // Made once; the maker goes with the first use.
+    const std::function<SpritePtr()> make = std::move(lazy->second);
+    m_lazy.erase(lazy);
+    SpritePtr made = make();
+    if (!made) return nullptr;
+    return m_sprites[std::string(name)] = std::move(made);
 }
 
 SpritePtr SpriteRegistry::Get(std::string_view name) const {
@@ -35,16 +55,21 @@ SpritePtr SpriteRegistry::Get(std::string_view name) const {
     return s;
 }
 
-bool SpriteRegistry::Has(std::string_view name) const { return m_sprites.find(name) != m_sprites.end(); }
+bool SpriteRegistry::Has(std::string_view name) const {
+    return m_sprites.find(name) != m_sprites.end() || m_lazy.find(name) != m_lazy.end();
+}
 
 std::vector<std::string> SpriteRegistry::Names() const {
     std::vector<std::string> out;
     for (auto& [name, s] : m_sprites) out.push_back(name);
+    for (auto& [name, make] : m_lazy) out.push_back(name);
+    std::sort(out.begin(), out.end());
     return out;
 }
 
 void SpriteRegistry::Clear() {
     m_sprites.clear();
+    m_lazy.clear();
     ++m_version;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +36,9 @@ public:
 
     // Replaces a sprite of the same name.
     void Register(SpritePtr sprite);
+    // A sprite made by `make` the first time it is asked for (pictures drawn by code cost nothing until a
+    // screen shows them). Replaces a sprite of the same name.
+    void RegisterLazy(const std::string& name, std::function<SpritePtr()> make);
     // Null and an error in the log for an unknown name.
     SpritePtr Get(std::string_view name) const;
     SpritePtr TryGet(std::string_view name) const;
@@ -44,7 +48,8 @@ public:
     void Clear();
 
 private:
-    std::map<std::string, SpritePtr, std::less<>> m_sprites;
+    mutable std::map<std::string, SpritePtr, std::less<>> m_sprites;
+    mutable std::map<std::string, std::function<SpritePtr()>, std::less<>> m_lazy;
     uint64_t m_version = 0;
 };
 

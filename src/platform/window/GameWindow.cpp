@@ -167,10 +167,14 @@ void GameWindow::PumpEvents(Engine& engine) {
 }
 
 void GameWindow::Present(Engine& engine) {
+    Show();
+    Pace(engine);
+}
+
+void GameWindow::Show() {
     const WindowGeometry& g = m_input->geometry();
     m_renderer->Present(g.drawableWidth, g.drawableHeight, g.viewport);
     SDL_GL_SwapWindow(m_window);
-    Pace(engine);
 }
 
 void GameWindow::Pace(Engine& engine) {
@@ -193,6 +197,16 @@ int GameWindow::Run(Engine& engine) {
     Attach(engine);
     double last = Now();
     m_nextFrame = last;
+    // Issue a frame, update the next, then show the first: a frame is shown when the next one is about to
+    // be drawn, so the rasteriser works through it while the game updates.
+    bool shown = true;
+    m_renderer->SetBeforeDraw([&] {
+        if (!shown) Show();
+        shown = true;
+    });
+    auto issued = [&] {
+        if (m_renderer->drawing()) shown = false;
+    };
     while (!engine.hasQuit()) {
         PumpEvents(engine);
         double now = Now();
@@ -202,12 +216,16 @@ int GameWindow::Run(Engine& engine) {
             // Paused: frames keep coming (so the screen stays drawn) but game time stands still.
             engine.Frame(0.0);
             Present(engine);
+            shown = true;
             SDL_WaitEventTimeout(nullptr, 100);
             continue;
         }
         engine.Frame(elapsed);
-        Present(engine);
+        issued();
+        Pace(engine);
     }
+    if (!shown) Show();
+    m_renderer->SetBeforeDraw(nullptr);
     return 0;
 }
 

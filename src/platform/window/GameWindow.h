@@ -67,6 +67,8 @@ public:
 private:
     GameWindow() = default;
     void UpdateGeometry(Engine* engine);
+    // The frame last drawn onto the window, without waiting.
+    void Show();
     void Pace(Engine& engine);
 
     WindowSettings m_settings;

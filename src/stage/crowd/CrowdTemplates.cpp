@@ -88,6 +88,7 @@ engine::Renderer* AddPart(const char* name, engine::Transform* parent, engine::M
     auto* r = go->AddComponent<engine::MeshRenderer>();
     r->mesh = std::move(mesh);
     r->SetSharedMaterial(std::move(material));
+    r->isStatic = true;  // the figures hop in the shader; the rigged people are skinned and stay dynamic
     return r;
 }
 
@@ -211,6 +212,7 @@ engine::GameObject* BuildStand(engine::GameObject& parent, int rows, int columns
     auto* build = structure->AddComponent<engine::MeshRenderer>();
     build->mesh = StandStructure(rows, columns, spacing, PickColours(rng));
     build->SetSharedMaterial(StructureMaterial());
+    build->isStatic = true;
 
     const PeopleLooks& looks = SharedPeopleLooks();
     auto* crowd = stand->AddComponent<CrowdManager>();
