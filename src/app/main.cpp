@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppIcon.h"
 #include "core/ui/SafeArea.h"
 #include "data/DataAsset.h"
 #include "data/ShippedAssets.h"
@@ -67,6 +68,7 @@ const char* kUsage =
     "  --assets DIR           read game data from DIR\n"
     "  --prefs-dump           print the saved key-value store as one JSON object and exit\n"
     "  --check-assets         check every shipped data file; print the first problem and exit 1, or exit 0\n"
+    "  --write-icon FILE      draw the desktop menu icon to FILE (PNG, 256x256) and exit\n"
     "  --sdk-fill RATE        local ads SDK: chance 0..1 that an ad loads (0: every ad unavailable)\n"
     "  --sdk-countdown S      local ads SDK: seconds before a rewarded ad can be closed with its reward\n"
     "  --sdk-interstitial S   local ads SDK: seconds an interstitial stays up\n"
@@ -78,6 +80,9 @@ const char* kUsage =
 constexpr int kMaxStageFlag = 1000000;
 // Game time a screenshot waits for its event before giving up: five minutes, longer than any race.
 constexpr long long kMaxEventWaitFrames = 60LL * 60 * 5;
+
+// px: the size the desktop menu's largest icon theme folder takes.
+constexpr int kAppIconSize = 256;
 
 // Set by SIGTERM and SIGINT: headless and screenshot runs stop at the next frame.
 volatile std::sig_atomic_t gStopRequested = 0;
@@ -97,6 +102,7 @@ struct Options {
     bool logJson = false;
     bool prefsDump = false;
     bool checkAssets = false;
+    std::string iconFile;
     std::string inputScript;
     std::string dataDir;
     std::string assetsDir;
@@ -271,6 +277,9 @@ int Parse(int argc, char** argv, Options& o) {
             o.uiDump = v;
         } else if (a == "--prefs-dump") {
             o.prefsDump = true;
+        } else if (a == "--write-icon") {
+            if (!value(v)) return 2;
+            o.iconFile = v;
         } else if (a == "--check-assets") {
             o.checkAssets = true;
         } else if (a == "--input") {
@@ -430,9 +439,19 @@ AssetCheck CheckGameData(const std::string& assets, ShippedAssetReport* report, 
 int main(int argc, char** argv) {
     Options options;
     if (int code = Parse(argc, argv, options); code >= 0) return code;
+    // The assets are looked up beside the real executable, so an installed or unpacked tree finds its own.
+    const std::string executable = engine::ExecutablePath(argv[0]);
 
+    if (!options.iconFile.empty()) {
+        std::string error;
+        if (!WriteAppIcon(options.iconFile, kAppIconSize, error)) {
+            std::fprintf(stderr, "gallop: cannot write the icon: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (options.checkAssets) {
-        std::string assets = engine::FindAssetRoot(options.assetsDir, argv[0], GALLOP_SOURCE_ASSETS);
+        std::string assets = engine::FindAssetRoot(options.assetsDir, executable, GALLOP_SOURCE_ASSETS);
         if (assets.empty()) {
             std::fprintf(stderr, "gallop: cannot find the assets folder%s%s\n", options.assetsDir.empty() ? "" : " ",
                          options.assetsDir.c_str());
@@ -472,7 +491,7 @@ int main(int argc, char** argv) {
     engine::Engine e(config);
     e.SetPrefs(std::make_unique<engine::SqlitePrefs>(saveFolder));
 
-    std::string assets = engine::FindAssetRoot(options.assetsDir, argv[0], GALLOP_SOURCE_ASSETS);
+    std::string assets = engine::FindAssetRoot(options.assetsDir, executable, GALLOP_SOURCE_ASSETS);
     if (assets.empty()) {
         std::fprintf(stderr, "gallop: cannot find the assets folder%s%s\n", options.assetsDir.empty() ? "" : " ",
                      options.assetsDir.c_str());
