@@ -13,9 +13,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME gallop)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "one-finger 3D horse race")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Hold the screen to gallop, let go to brake: a racer wins only if it comes to rest inside the rated park "
-    "area beyond the brake line, and the slot it stops on multiplies the gold won. Between races, buy "
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Hold the screen to gallop, let go to brake: a racer wins only if it comes to rest inside the rated park\n"
+    "area beyond the brake line, and the slot it stops on multiplies the gold won. Between races, buy\n"
     "upgrades and follow the stage map.")
 set(CPACK_PACKAGE_CONTACT "gallop developers <gallop@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -81,7 +81,7 @@ constexpr int kMaxStageFlag = 1000000;
 // Game time a screenshot waits for its event before giving up: five minutes, longer than any race.
 constexpr long long kMaxEventWaitFrames = 60LL * 60 * 5;
 
-// px: the size the desktop menu's largest icon theme folder takes.
+// px: the icon goes into the icon theme's 256x256 folder, which menus scale down from.
 constexpr int kAppIconSize = 256;
 
 // Set by SIGTERM and SIGINT: headless and screenshot runs stop at the next frame.

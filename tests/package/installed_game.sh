@@ -30,6 +30,7 @@ for f in bin/gallop share/applications/gallop.desktop share/icons/hicolor/256x25
          share/gallop/assets/config/GameConfigData.json; do
   [ -f "$root/$f" ] || fail "the package lacks /usr/$f"
 done
+desktop-file-validate "$root/share/applications/gallop.desktop" || fail "the menu entry is not a valid desktop entry"
 grep -qx 'Exec=gallop' "$root/share/applications/gallop.desktop" || fail "the menu entry does not start gallop"
 grep -qx 'Icon=gallop' "$root/share/applications/gallop.desktop" || fail "the menu entry names another icon"
 file "$root/share/icons/hicolor/256x256/apps/gallop.png" | grep -q 'PNG image data, 256 x 256, 8-bit/color RGBA' \
