@@ -21,6 +21,7 @@ set(CPACK_PACKAGE_CONTACT "gallop developers <gallop@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_STRIP_FILES ON)
 # The shared libraries the binary links come from dpkg-shlibdeps. What it loads at run time by other means
 # is named here: SDL opens OpenGL (GLX or EGL) and Mesa's drivers with dlopen, and the texts need one of the
 # CJK fonts and the icon font from their own packages.
