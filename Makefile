@@ -15,7 +15,7 @@ SAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
           UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
           LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 
-.PHONY: all deps configure build play test bench check-assets sound-pictures clean sanitize-build sanitize fuzz
+.PHONY: all deps configure build play test bench check-assets sound-pictures install package clean sanitize-build sanitize fuzz
 
 all: build
 
@@ -49,6 +49,16 @@ check-assets: build
 # Every synthesised sound and a mixed headless race as WAV files with their spectrograms, in build/sounds.
 sound-pictures: build
 	@scripts/sound-pictures $(BUILD_DIR)
+
+# Installs the built game under PREFIX: bin/gallop, share/gallop/assets, the menu entry and its icon.
+# DESTDIR stages it elsewhere as usual; the tree runs from wherever it is moved to.
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# The .deb of the build, in $(BUILD_DIR): `sudo apt install ./$(BUILD_DIR)/gallop_*.deb`, then `gallop`.
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 sanitize-build: deps
 	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(SAN_DIR) -DCMAKE_BUILD_TYPE=Release -DGALLOP_FUZZ=ON \

@@ -3,16 +3,21 @@
 set(GALLOP_PCH_HEADERS <nlohmann/json.hpp> <glm/glm.hpp> <functional> <memory> <string> <vector>)
 
 # One static library per layer, built from every source under src/<layer>/.
-# gallop_layer(<layer> DEPS <targets...>)
+# gallop_layer(<layer> DEPS <targets...> [PRIVATE_DEPS <targets...>])
+# DEPS reach every layer above; PRIVATE_DEPS are linked in but their headers stay inside this layer. Every
+# layer but platform compiles behind the platform fence (cmake/PlatformFence.cmake).
 function(gallop_layer layer)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(target gallop_${layer})
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    if(NOT layer STREQUAL "platform")
+      gallop_fence_platform_headers(${target})
+    endif()
     target_precompile_headers(${target} PRIVATE ${GALLOP_PCH_HEADERS})
     if(GALLOP_FUZZ AND layer IN_LIST GALLOP_FUZZ_COVERED_LAYERS)
       target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)

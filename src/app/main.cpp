@@ -17,6 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "app/AppIcon.h"
 #include "core/ui/SafeArea.h"
 #include "core/debug/DebugSettingsOverride.h"
 #include "data/DataAsset.h"
@@ -80,6 +81,7 @@ const char* kUsage =
     "  --prefs-dump           print the saved key-value store as one JSON object and exit\n"
     "  --check-assets         check every shipped data file; print the first problem and exit 1, or exit 0\n"
     "  --debug                test mode: the debug settings asset read with test mode and fast level change on\n"
+    "  --write-icon FILE      draw the desktop menu icon to FILE (PNG, 256x256) and exit\n"
     "  --sdk-fill RATE        local ads SDK: chance 0..1 that an ad loads (0: every ad unavailable)\n"
     "  --sdk-countdown S      local ads SDK: seconds before a rewarded ad can be closed with its reward\n"
     "  --sdk-interstitial S   local ads SDK: seconds an interstitial stays up\n"
@@ -91,6 +93,9 @@ const char* kUsage =
 constexpr int kMaxStageFlag = 1000000;
 // Game time a screenshot waits for its event before giving up: five minutes, longer than any race.
 constexpr long long kMaxEventWaitFrames = 60LL * 60 * 5;
+
+// px: the icon goes into the icon theme's 256x256 folder, which menus scale down from.
+constexpr int kAppIconSize = 256;
 
 // Set by SIGTERM and SIGINT: headless and screenshot runs stop at the next frame.
 volatile std::sig_atomic_t gStopRequested = 0;
@@ -111,6 +116,7 @@ struct Options {
     bool prefsDump = false;
     bool checkAssets = false;
     bool debug = false;
+    std::string iconFile;
     std::string inputScript;
     std::string dataDir;
     std::string assetsDir;
@@ -289,6 +295,9 @@ int Parse(int argc, char** argv, Options& o) {
             o.audioWav = v;
         } else if (a == "--prefs-dump") {
             o.prefsDump = true;
+        } else if (a == "--write-icon") {
+            if (!value(v)) return 2;
+            o.iconFile = v;
         } else if (a == "--check-assets") {
             o.checkAssets = true;
         } else if (a == "--debug") {
@@ -514,9 +523,19 @@ AssetCheck CheckGameData(const std::string& assets, ShippedAssetReport* report, 
 int main(int argc, char** argv) {
     Options options;
     if (int code = Parse(argc, argv, options); code >= 0) return code;
+    // The assets are looked up beside the real executable, so an installed or unpacked tree finds its own.
+    const std::string executable = engine::ExecutablePath(argv[0]);
 
+    if (!options.iconFile.empty()) {
+        std::string error;
+        if (!WriteAppIcon(options.iconFile, kAppIconSize, error)) {
+            std::fprintf(stderr, "gallop: cannot write the icon: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (options.checkAssets) {
-        std::string assets = engine::FindAssetRoot(options.assetsDir, argv[0], GALLOP_SOURCE_ASSETS);
+        std::string assets = engine::FindAssetRoot(options.assetsDir, executable, GALLOP_SOURCE_ASSETS);
         if (assets.empty()) {
             std::fprintf(stderr, "gallop: cannot find the assets folder%s%s\n", options.assetsDir.empty() ? "" : " ",
                          options.assetsDir.c_str());
@@ -556,7 +575,7 @@ int main(int argc, char** argv) {
     engine::Engine e(config);
     e.SetPrefs(std::make_unique<engine::SqlitePrefs>(saveFolder));
 
-    std::string assets = engine::FindAssetRoot(options.assetsDir, argv[0], GALLOP_SOURCE_ASSETS);
+    std::string assets = engine::FindAssetRoot(options.assetsDir, executable, GALLOP_SOURCE_ASSETS);
     if (assets.empty()) {
         std::fprintf(stderr, "gallop: cannot find the assets folder%s%s\n", options.assetsDir.empty() ? "" : " ",
                      options.assetsDir.c_str());
