@@ -14,6 +14,8 @@
 #include "data/DataAsset.h"
 #include "data/ShippedAssets.h"
 #include "data/StageConfigFile.h"
+#include "game/BalanceSim.h"
+#include "game/Replay.h"
 #include "game/GameAutopilot.h"
 #include "game/GameMainControl.h"
 #include "game/GameScenes.h"
@@ -35,6 +37,7 @@ namespace {
 
 const char* kUsage =
     "usage: gallop [options]\n"
+    "       gallop sim --stages A..B [...]   the balance simulator (gallop sim --help)\n"
     "\n"
     "Hold the screen to gallop, let go to brake; stop inside the rated park area beyond the brake line.\n"
     "\n"
@@ -61,6 +64,9 @@ const char* kUsage =
     "  --collect HOW          with --autopilot: collect with the plain button (plain) or the rewarded\n"
     "                         multiplier (rv)\n"
     "  --ui-dump FILE         write the UI tree as JSON to FILE when the run ends\n"
+    "  --record FILE          with --headless: write the seed, the settings, the store and every input and\n"
+    "                         control change to FILE, for --replay\n"
+    "  --replay FILE          play a recording back headless; the game writes the same log as it did\n"
     "  --data-dir DIR         keep saves in DIR instead of the per-user preference folder\n"
     "  --assets DIR           read game data from DIR\n"
     "  --prefs-dump           print the saved key-value store as one JSON object and exit\n"
@@ -106,6 +112,8 @@ struct Options {
     int races = 0;
     bool collectRv = false;
     std::string uiDump;
+    std::string record;
+    std::string replay;
 };
 
 // Longest --until frames:N, an hour of game time; waiting for a moment gives up as a screenshot does, and a
@@ -255,6 +263,13 @@ int Parse(int argc, char** argv, Options& o) {
         } else if (a == "--ui-dump") {
             if (!value(v)) return 2;
             o.uiDump = v;
+        } else if (a == "--record" || a == "--replay") {
+            if (!value(v)) return 2;
+            if (*v == '\0') {
+                std::fprintf(stderr, "gallop: %s needs a file, got an empty value\n", a.c_str());
+                return 2;
+            }
+            (a == "--record" ? o.record : o.replay) = v;
         } else if (a == "--prefs-dump") {
             o.prefsDump = true;
         } else if (a == "--check-assets") {
@@ -288,6 +303,14 @@ int Parse(int argc, char** argv, Options& o) {
     }
     if ((o.races > 0 || o.collectRv) && o.autopilot.empty()) {
         std::fprintf(stderr, "gallop: --races and --collect need --autopilot\n");
+        return 2;
+    }
+    if (!o.record.empty() && !o.headless) {
+        std::fprintf(stderr, "gallop: --record needs --headless\n");
+        return 2;
+    }
+    if (!o.replay.empty() && (!o.autopilot.empty() || !o.inputScript.empty() || !o.record.empty() || !o.screenshot.empty())) {
+        std::fprintf(stderr, "gallop: --replay plays what was recorded; it takes no --autopilot, --input, --record or --screenshot\n");
         return 2;
     }
     if (o.until != Options::Until::None && !o.headless) {
@@ -414,6 +437,18 @@ AssetCheck CheckGameData(const std::string& assets, ShippedAssetReport* report, 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "sim") {
+        const std::string assets = engine::FindAssetRoot("", argv[0], GALLOP_SOURCE_ASSETS);
+        if (assets.empty()) {
+            std::fprintf(stderr, "gallop: cannot find the assets folder\n");
+            return 1;
+        }
+        if (AssetCheck problem = CheckGameData(assets, nullptr, nullptr)) {
+            std::fprintf(stderr, "gallop: the game data cannot be used: %s\n", problem->Text().c_str());
+            return 1;
+        }
+        return BalanceSim::Main(argc - 1, argv + 1, assets);
+    }
     Options options;
     if (int code = Parse(argc, argv, options); code >= 0) return code;
 
@@ -449,6 +484,22 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // A replay brings its own seed, stage, ads settings and store, and runs as many frames as were recorded.
+    ReplayData replay;
+    if (!options.replay.empty()) {
+        std::string error;
+        if (!ReplayData::Load(options.replay, GALLOP_VERSION, replay, error)) {
+            std::fprintf(stderr, "gallop: %s\n", error.c_str());
+            return 2;
+        }
+        options.headless = true;
+        options.seed = replay.seed;
+        options.stage = replay.stage;
+        options.sdkFlags = replay.sdkFlags;
+        options.frames = replay.frames;
+        options.until = Options::Until::None;
+    }
+
     engine::Log::SetJsonLinesEnabled(options.logJson);
     std::signal(SIGTERM, RequestStop);
     std::signal(SIGINT, RequestStop);
@@ -456,7 +507,12 @@ int main(int argc, char** argv) {
     engine::EngineConfig config;
     config.seed = options.seed;
     engine::Engine e(config);
-    e.SetPrefs(std::make_unique<engine::SqlitePrefs>(saveFolder));
+    if (options.replay.empty()) {
+        e.SetPrefs(std::make_unique<engine::SqlitePrefs>(saveFolder));
+    } else {
+        e.SetPrefs(std::make_unique<engine::MemoryPrefs>());
+        replay.FillStore(e.prefs());
+    }
 
     std::string assets = engine::FindAssetRoot(options.assetsDir, argv[0], GALLOP_SOURCE_ASSETS);
     if (assets.empty()) {
@@ -470,7 +526,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Before anything asks for the SDK: the game state would otherwise get one with the default settings.
-    if (std::string error; !engine::InstallLocalPublisherSdk(e, saveFolder, options.sdkFlags, error)) {
+    // A replay writes nothing to a save folder, its analytics included.
+    if (std::string error; !engine::InstallLocalPublisherSdk(e, options.replay.empty() ? saveFolder : "", options.sdkFlags, error)) {
         std::fprintf(stderr, "gallop: %s\n", error.c_str());
         return 2;
     }
@@ -522,6 +579,17 @@ int main(int argc, char** argv) {
                                                     options.collectRv ? GameAutopilot::Collect::Rewarded
                                                                       : GameAutopilot::Collect::Plain);
     }
+    std::unique_ptr<ReplayRecorder> recorder;
+    if (!options.record.empty()) {
+        ReplayData settings;
+        settings.version = GALLOP_VERSION;
+        settings.seed = options.seed;
+        settings.stage = options.stage;
+        settings.sdkFlags = options.sdkFlags;
+        recorder = std::make_unique<ReplayRecorder>(e, std::move(settings));
+    }
+    std::unique_ptr<ReplayPlayer> player;
+    if (!options.replay.empty()) player = std::make_unique<ReplayPlayer>(e, replay);
     if (window && !screenshot) {
         // A played game stamps its race records with the device clock; headless runs and pictures keep the
         // fixed epoch, so a replayed race stamps the same times.
@@ -529,6 +597,12 @@ int main(int argc, char** argv) {
     }
     GameSetup::Launch(e, options.stage);
     const int exitCode = Run(e, window.get(), options, autopilot.get());
+    if (recorder) {
+        if (std::string error; !recorder->Save(options.record, error)) {
+            std::fprintf(stderr, "gallop: %s\n", error.c_str());
+            return 1;
+        }
+    }
     if (!options.uiDump.empty() && !WriteUiDump(options.uiDump)) return 1;
     return exitCode;
 }
