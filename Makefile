@@ -15,7 +15,7 @@ SAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
           UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
           LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 
-.PHONY: all deps configure build play test bench check-assets clean sanitize-build sanitize fuzz
+.PHONY: all deps configure build play test bench check-assets clean sanitize-build sanitize fuzz goldens
 
 all: build
 
@@ -45,6 +45,10 @@ bench: build
 # Validates every shipped data file and lays out every stage.
 check-assets: build
 	@$(BUILD_DIR)/src/app/gallop --check-assets
+
+# Records the golden replays under tests/golden/ anew (after a change meant to change how races go).
+goldens: build
+	@scripts/record-goldens $(BUILD_DIR)/src/app/gallop
 
 sanitize-build: deps
 	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(SAN_DIR) -DCMAKE_BUILD_TYPE=Release -DGALLOP_FUZZ=ON \

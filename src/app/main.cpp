@@ -471,22 +471,9 @@ int main(int argc, char** argv) {
     }
 
     std::string saveFolder = options.dataDir.empty() ? engine::DefaultSaveFolder() : options.dataDir;
-    if (saveFolder.empty()) {
-        std::fprintf(stderr, "gallop: no save folder on this system; pass --data-dir DIR\n");
-        return 1;
-    }
-
-    if (options.prefsDump) {
-        engine::Log::SetStderrEnabled(true);
-        // Only reads: a dump never makes, moves or changes a file.
-        engine::SqlitePrefs store(saveFolder, {engine::SqlitePrefs::Access::ReadOnly, {}});
-        std::printf("%s\n", engine::PrefsToJson(store, true).c_str());
-        return 0;
-    }
-
-    // A replay brings its own seed, stage, ads settings and store, and runs as many frames as were recorded.
     ReplayData replay;
     if (!options.replay.empty()) {
+        // A replay brings its own seed, stage, ads settings and store, and runs as many frames as were recorded.
         std::string error;
         if (!ReplayData::Load(options.replay, GALLOP_VERSION, replay, error)) {
             std::fprintf(stderr, "gallop: %s\n", error.c_str());
@@ -498,6 +485,21 @@ int main(int argc, char** argv) {
         options.sdkFlags = replay.sdkFlags;
         options.frames = replay.frames;
         options.until = Options::Until::None;
+        saveFolder = replay.saveFolder;
+        std::error_code ignored;
+        std::filesystem::create_directories(saveFolder, ignored);
+    }
+    if (saveFolder.empty()) {
+        std::fprintf(stderr, "gallop: no save folder on this system; pass --data-dir DIR\n");
+        return 1;
+    }
+
+    if (options.prefsDump) {
+        engine::Log::SetStderrEnabled(true);
+        // Only reads: a dump never makes, moves or changes a file.
+        engine::SqlitePrefs store(saveFolder, {engine::SqlitePrefs::Access::ReadOnly, {}});
+        std::printf("%s\n", engine::PrefsToJson(store, true).c_str());
+        return 0;
     }
 
     engine::Log::SetJsonLinesEnabled(options.logJson);
@@ -526,8 +528,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Before anything asks for the SDK: the game state would otherwise get one with the default settings.
-    // A replay writes nothing to a save folder, its analytics included.
-    if (std::string error; !engine::InstallLocalPublisherSdk(e, options.replay.empty() ? saveFolder : "", options.sdkFlags, error)) {
+    if (std::string error; !engine::InstallLocalPublisherSdk(e, saveFolder, options.sdkFlags, error)) {
         std::fprintf(stderr, "gallop: %s\n", error.c_str());
         return 2;
     }
@@ -586,6 +587,7 @@ int main(int argc, char** argv) {
         settings.seed = options.seed;
         settings.stage = options.stage;
         settings.sdkFlags = options.sdkFlags;
+        settings.saveFolder = saveFolder;
         recorder = std::make_unique<ReplayRecorder>(e, std::move(settings));
     }
     std::unique_ptr<ReplayPlayer> player;

@@ -30,8 +30,10 @@ RacerControl ControlFromBits(int bits) {
     return c;
 }
 
+}  // namespace
+
 // FNV-1a, 64 bits, as 16 hex digits: enough to tell a damaged file from the one written.
-std::string Checksum(const std::string& text) {
+std::string ReplayData::Checksum(const std::string& text) {
     uint64_t h = 0xcbf29ce484222325ULL;
     for (unsigned char c : text) {
         h ^= c;
@@ -41,6 +43,8 @@ std::string Checksum(const std::string& text) {
     std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
     return out;
 }
+
+namespace {
 
 nlohmann::json Body(const ReplayData& d) {
     nlohmann::json flags = nlohmann::json::array();
@@ -59,7 +63,7 @@ nlohmann::json Body(const ReplayData& d) {
                           engine::FloatToJsonNumber(i.event.position.y), static_cast<int>(i.event.key)});
     nlohmann::json controls = nlohmann::json::array();
     for (const ReplayControl& c : d.controls) controls.push_back({c.frame, ControlBits(c.control)});
-    return {{"seed", d.seed},   {"stage", d.stage},   {"sdkFlags", flags}, {"store", store},
+    return {{"seed", d.seed},   {"stage", d.stage},   {"sdkFlags", flags}, {"saveFolder", d.saveFolder}, {"store", store},
             {"frames", d.frames}, {"inputs", inputs}, {"controls", controls}};
 }
 
@@ -77,7 +81,7 @@ bool ReadBody(const nlohmann::json& b, ReplayData& d, std::string& error) {
         return true;
     };
     if (!b.is_object()) return bad("body", b, "expected an object");
-    for (const char* key : {"seed", "stage", "sdkFlags", "store", "frames", "inputs", "controls"})
+    for (const char* key : {"seed", "stage", "sdkFlags", "saveFolder", "store", "frames", "inputs", "controls"})
         if (!b.contains(key)) return bad(key, nullptr, "missing");
     if (!b["seed"].is_number_unsigned()) return bad("seed", b["seed"], "expected a whole number of at least 0");
     d.seed = b["seed"].get<uint64_t>();
@@ -93,6 +97,8 @@ bool ReadBody(const nlohmann::json& b, ReplayData& d, std::string& error) {
             return bad("sdkFlags[" + std::to_string(i) + "]", f, "expected [flag, value]");
         d.sdkFlags.emplace_back(f[0].get<std::string>(), f[1].get<std::string>());
     }
+    if (!b["saveFolder"].is_string()) return bad("saveFolder", b["saveFolder"], "expected a folder name");
+    d.saveFolder = b["saveFolder"].get<std::string>();
     const nlohmann::json& store = b["store"];
     if (!store.is_array()) return bad("store", store, "expected an array");
     for (size_t i = 0; i < store.size(); ++i) {

@@ -35,6 +35,9 @@ struct ReplayData {
     uint64_t seed = 1;
     int stage = 0;  // 0: the saved frontier
     std::vector<std::pair<std::string, std::string>> sdkFlags;
+    // Where the recorded run kept its saves: a replay appends its analytics there too, as the run did, and
+    // keeps its store in memory.
+    std::string saveFolder;
     std::vector<engine::PrefEntry> store;  // the store as the recorded run opened it
     long long frames = 0;                  // frames the recorded run ran before it quit
     std::vector<ReplayInput> inputs;
@@ -46,6 +49,8 @@ struct ReplayData {
     static bool FromText(const std::string& text, const std::string& file, const std::string& version, ReplayData& out,
                          std::string& error);
     static bool Load(const std::string& path, const std::string& version, ReplayData& out, std::string& error);
+    // The checksum a file gives its body's compact text.
+    static std::string Checksum(const std::string& bodyText);
     // Writes the recorded store's values into `store`.
     void FillStore(engine::IPrefsStore& store) const;
 };
