@@ -107,6 +107,19 @@ void WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
+// Draws nothing: a race's outcome never reads a drawn frame, and building the frames the null renderer counts
+// is about 40% of a headless race (perf: FrameBuilder::Build, most of it laying out the overlay's text).
+class NoFrameRenderer : public engine::IRenderer {
+public:
+    const char* name() const override { return "none"; }
+    void Render(engine::Engine&) override { ++m_Stats.frames; }
+    const engine::RenderStats& stats() const override { return m_Stats; }
+    bool ReadPixels(engine::RgbaImage&) override { return false; }
+
+private:
+    engine::RenderStats m_Stats;
+};
+
 uint64_t RaceSeed(uint64_t seed, int stage, int index) {
     // splitmix64 over the three numbers: nearby seeds, stages and races give unrelated streams.
     uint64_t z = seed * 0x9E3779B97F4A7C15ULL + static_cast<uint64_t>(stage) * 0xBF58476D1CE4E5B9ULL +
@@ -135,7 +148,7 @@ RaceOutcome RunRace(const std::string& assets, const RaceSpec& spec) {
         engine::Log::Error("sim: " + error);
         return out;
     }
-    engine::InstallRenderer(*e, std::make_shared<engine::NullRenderer>());
+    engine::InstallRenderer(*e, std::make_shared<NoFrameRenderer>());
     GameSetup::Install(*e);
     auto pilot = std::make_unique<GameAutopilot>(*e, spec.policy, spec.seed, GameAutopilot::Collect::Plain);
     pilot->SetBrakeOffset(spec.brakeOffset);
