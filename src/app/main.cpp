@@ -16,6 +16,7 @@
 #include "data/StageConfigFile.h"
 #include "game/BalanceSim.h"
 #include "game/Replay.h"
+#include "game/Soak.h"
 #include "game/GameAutopilot.h"
 #include "game/GameMainControl.h"
 #include "game/GameScenes.h"
@@ -38,6 +39,7 @@ namespace {
 const char* kUsage =
     "usage: gallop [options]\n"
     "       gallop sim --stages A..B [...]   the balance simulator (gallop sim --help)\n"
+    "       gallop soak --races N [--seed S]  races played by random input, with resident memory\n"
     "\n"
     "Hold the screen to gallop, let go to brake; stop inside the rated park area beyond the brake line.\n"
     "\n"
@@ -437,7 +439,8 @@ AssetCheck CheckGameData(const std::string& assets, ShippedAssetReport* report, 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::string(argv[1]) == "sim") {
+    const std::string command = argc >= 2 ? argv[1] : "";
+    if (command == "sim" || command == "soak") {
         const std::string assets = engine::FindAssetRoot("", argv[0], GALLOP_SOURCE_ASSETS);
         if (assets.empty()) {
             std::fprintf(stderr, "gallop: cannot find the assets folder\n");
@@ -447,7 +450,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "gallop: the game data cannot be used: %s\n", problem->Text().c_str());
             return 1;
         }
-        return BalanceSim::Main(argc - 1, argv + 1, assets);
+        return command == "sim" ? BalanceSim::Main(argc - 1, argv + 1, assets) : Soak::Main(argc - 1, argv + 1, assets);
     }
     Options options;
     if (int code = Parse(argc, argv, options); code >= 0) return code;
