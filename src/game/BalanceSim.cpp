@@ -33,8 +33,9 @@ namespace BalanceSim {
 
 namespace {
 
-// Longest a simulated race may take, start page to paid gold: five minutes of game time.
-constexpr long long kMaxRaceFrames = 60LL * 60 * 5;
+// Longest a simulated race may take, start page to paid gold: two minutes of game time. A rider that never
+// lets go on a jump stage never reaches the line; its race counts as lost and unfinished.
+constexpr long long kMaxRaceFrames = 60LL * 60 * 2;
 constexpr int kMaxSimStage = 1000;
 constexpr int kMaxSimRaces = 100000;
 
@@ -263,7 +264,6 @@ std::vector<RaceOutcome> RunRaces(const std::string& assets, const std::vector<R
                 fail(finished.index, WIFSIGNALED(status) ? "worker killed by signal " + std::to_string(WTERMSIG(status))
                                                          : "worker exited with " + std::to_string(WEXITSTATUS(status)));
             if (!OutcomeFromJson(finished.text, outcomes[finished.index], error)) fail(finished.index, error);
-            if (!outcomes[finished.index].finished) fail(finished.index, "no result within five minutes of game time");
         }
     }
     return outcomes;
@@ -296,7 +296,9 @@ StageReport Summarise(int stage, const Levels& levels, const std::vector<RaceOut
     r.races = static_cast<int>(outcomes.size());
     double gold = 0.0, seconds = 0.0;
     for (const RaceOutcome& o : outcomes) {
-        r.wins += o.win ? 1 : 0;
+        r.unfinished += o.finished ? 0 : 1;
+        r.wins += o.win && o.rank == 1 ? 1 : 0;
+        r.parked += o.win ? 1 : 0;
         ++r.ranks[o.rank];
         ++r.slots[RateName(o.slotRate)];
         if (!o.winner.empty() && o.winner != "player") ++r.rivalWins[o.winner];
@@ -350,7 +352,7 @@ std::vector<PolicyReport> Simulate(const std::string& assets, const Settings& s)
             const std::vector<RaceOutcome> outcomes = RunRaces(assets, specs, jobs);
             StageReport sr = Summarise(stage, levels, outcomes);
             if (s.upgrades == Settings::Upgrades::Auto) {
-                // The campaign: the stage's races in order until the first win, each paying its gold and
+                // The campaign: the stage's races in order until the first one the player is paid for, each paying its gold and
                 // followed by every purchase the wallet allows; a stage never won is left after all of them.
                 book.Learn(levels, outcomes.front());
                 for (const RaceOutcome& o : outcomes) {
@@ -387,6 +389,7 @@ std::string ReportJson(const Settings& s, const std::vector<PolicyReport>& repor
                               {"levels", {{"speed", r.levels.speed}, {"brake", r.levels.brake}, {"income", r.levels.income}}},
                               {"races", r.races},
                               {"winRate", r.races ? static_cast<double>(r.wins) / r.races : 0.0},
+                              {"parkRate", r.races ? static_cast<double>(r.parked) / r.races : 0.0},
                               {"ranks", ranks},
                               {"slots", r.slots},
                               {"meanGold", r.meanGold},
@@ -397,7 +400,8 @@ std::string ReportJson(const Settings& s, const std::vector<PolicyReport>& repor
                                    return j;
                                }()},
                               {"meanSeconds", r.meanSeconds},
-                              {"campaignRaces", r.campaignRaces}});
+                              {"campaignRaces", r.campaignRaces},
+                              {"unfinished", r.unfinished}});
         }
         policies.push_back({{"policy", p.policy}, {"stages", stages}});
     }
@@ -412,7 +416,7 @@ std::string ReportText(const std::vector<PolicyReport>& reports) {
     char line[512];
     for (const PolicyReport& p : reports) {
         out << "policy " << p.policy << "\n";
-        out << "stage  levels     win%  ranks 1/2/3/lost   gold  next  secs  rivals' wins      slots\n";
+        out << "stage  levels     win%  park%  ranks 1/2/3/lost   gold  next  secs  rivals' wins      slots\n";
         for (const StageReport& r : p.stages) {
             auto rank = [&](int k) {
                 auto it = r.ranks.find(k);
@@ -423,8 +427,8 @@ std::string ReportText(const std::vector<PolicyReport>& reports) {
             for (const auto& [name, n] : r.slots) slots += name + ":" + std::to_string(n) + " ";
             char levels[32];
             std::snprintf(levels, sizeof levels, "%d/%d/%d", r.levels.speed, r.levels.brake, r.levels.income);
-            std::snprintf(line, sizeof line, "%5d  %-9s %5.1f  %3d/%3d/%3d/%3d  %6.0f %5d %5.2f  %-17s %s\n", r.stage,
-                          levels, r.races ? 100.0 * r.wins / r.races : 0.0, rank(1), rank(2), rank(3), rank(0), r.meanGold,
+            std::snprintf(line, sizeof line, "%5d  %-9s %5.1f  %5.1f  %3d/%3d/%3d/%3d  %6.0f %5d %5.2f  %-17s %s\n", r.stage,
+                          levels, r.races ? 100.0 * r.wins / r.races : 0.0, r.races ? 100.0 * r.parked / r.races : 0.0, rank(1), rank(2), rank(3), rank(0), r.meanGold,
                           r.nextPrice, r.meanSeconds, rivals.empty() ? "-" : rivals.c_str(), slots.c_str());
             out << line;
         }

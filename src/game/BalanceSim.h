@@ -31,7 +31,7 @@ struct RaceSpec {
 
 // What one race gave, read from the game's structured log.
 struct RaceOutcome {
-    bool finished = false;     // the result came within the frame cap
+    bool finished = false;     // the result came within two minutes of game time
     bool win = false;
     int rank = 0;              // 1.. among the winners; 0 for a loss
     float slotRate = 0.0f;     // the rate of the slot the player stopped on (0 outside the park)
@@ -59,7 +59,9 @@ struct StageReport {
     int stage = 0;
     Levels levels;
     int races = 0;
-    int wins = 0;
+    int wins = 0;    // races the player was ranked first in
+    int parked = 0;  // races the player came to rest inside the park area (paid, at any rank)
+    int unfinished = 0;  // races with no result within two minutes of game time (counted as lost)
     std::map<int, int> ranks;          // rank (0: lost) -> races
     std::map<std::string, int> slots;  // slot rate as written ("x2", "none") -> races
     std::map<std::string, int> rivalWins;

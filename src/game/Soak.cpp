@@ -108,7 +108,7 @@ bool ParseCount(const char* text, long long min, long long max, long long& out) 
 
 int Main(int argc, char** argv, const std::string& assets) {
     long long races = 50, seed = 1, early = 100;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc; i += 2) {
         const std::string a = argv[i];
         long long* target = a == "--races" ? &races : a == "--seed" ? &seed : a == "--early" ? &early : nullptr;
         if (!target) {
@@ -119,7 +119,6 @@ int Main(int argc, char** argv, const std::string& assets) {
             std::fprintf(stderr, "gallop soak: %s needs a whole number%s\n", a.c_str(), a == "--seed" ? "" : " of at least 1");
             return 2;
         }
-        ++i;
     }
     namespace fs = std::filesystem;
     std::string folderPattern = (fs::temp_directory_path() / "gallop-soak-XXXXXX").string();
@@ -172,8 +171,10 @@ int Main(int argc, char** argv, const std::string& assets) {
                 raceStart = e.time().frameCount;
                 if (racesDone == early) earlyMiB = ResidentMiB();
                 // Every `early` races from then on, so a slow climb shows where it flattens.
-                if (racesDone % early == 0)
+                if (racesDone % early == 0) {
                     std::printf("gallop soak: resident memory %.1f MiB after race %d\n", ResidentMiB(), racesDone);
+                    std::fflush(stdout);
+                }
             }
             if (e.time().frameCount - raceStart > kMaxRaceFrames) {
                 std::fprintf(stderr, "gallop soak: race %d has not ended after ten minutes of game time\n", racesDone + 1);

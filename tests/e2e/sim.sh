@@ -8,27 +8,28 @@ failures=0
 rm -rf "$dir" && mkdir -p "$dir"
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
-args=(sim --stages 2..3 --races 2 --policy ideal,hold --upgrades auto --seed 5 --json)
+args=(sim --stages 1..5 --races 1 --policy ideal,hold --upgrades auto --seed 5 --json)
 "$gallop" "${args[@]}" --jobs 1 >"$dir/one.json" 2>"$dir/one.err" || fail "sim on one worker: $(cat "$dir/one.err")"
 "$gallop" "${args[@]}" --jobs 3 --svg "$dir/curve.svg" >"$dir/three.json" 2>"$dir/three.err" || fail "sim on three workers: $(cat "$dir/three.err")"
 cmp -s "$dir/one.json" "$dir/three.json" && echo "ok   one worker and three give the same report" || fail "the report depends on the number of workers"
 grep -q "races/s per core" "$dir/three.err" && echo "ok   speed on stderr" || fail "no speed figure on stderr"
 
 # The report: both policies, both stages, win rates in 0..1; the ideal rider wins stage 2 and its campaign
-# has bought something by stage 3; the rider that never lets go wins nothing.
+# has bought something by stage 5; the rider that never lets go wins nothing.
 python3 - "$dir/one.json" <<'PY' || failures=$((failures + 1))
 import json, sys
 r = json.load(open(sys.argv[1]))
 p = {x["policy"]: x["stages"] for x in r["policies"]}
 assert set(p) == {"ideal", "hold"}, p.keys()
 for stages in p.values():
-    assert [s["stage"] for s in stages] == [2, 3]
+    assert [s["stage"] for s in stages] == [1, 2, 3, 4, 5]
     for s in stages:
-        assert 0.0 <= s["winRate"] <= 1.0 and s["races"] == 2 and sum(s["ranks"].values()) == 2, s
+        assert 0.0 <= s["winRate"] <= 1.0 and s["races"] == 1 and sum(s["ranks"].values()) == 1, s
 assert p["ideal"][0]["winRate"] > 0.5, p["ideal"][0]
-l2, l3 = p["ideal"][0]["levels"], p["ideal"][1]["levels"]
+l2, l3 = p["ideal"][0]["levels"], p["ideal"][-1]["levels"]
 assert sum(l3.values()) > sum(l2.values()), (l2, l3)
-assert all(s["winRate"] == 0.0 and s["meanGold"] == 0.0 for s in p["hold"]), p["hold"]
+# (past the tutorial, whose guide has every rider let go)
+assert all(s["winRate"] == 0.0 and s["meanGold"] == 0.0 for s in p["hold"][1:]), p["hold"]
 print("ok   report fields, the ideal campaign upgrades, holding never wins")
 PY
 if xmllint --noout "$dir/curve.svg" 2>"$dir/xml.err" && [ "$(grep -c '<polyline' "$dir/curve.svg")" = 6 ]; then
