@@ -75,7 +75,9 @@ bool ReadBody(const nlohmann::json& b, ReplayData& d, std::string& error) {
     };
     auto integer = [&](const nlohmann::json& j, const std::string& path, long long min, long long max, long long& out) {
         if (!j.is_number_integer()) return bad(path, j, "expected a whole number");
-        if (j.is_number_unsigned() ? j.get<uint64_t>() > static_cast<uint64_t>(max) : j.get<long long>() < min || j.get<long long>() > max)
+        // Non-negative numbers parse as unsigned: beyond long long they are out of every range here.
+        const bool fits = !j.is_number_unsigned() || j.get<uint64_t>() <= static_cast<uint64_t>(max);
+        if (!fits || j.get<long long>() < min || j.get<long long>() > max)
             return bad(path, j, "expected " + std::to_string(min) + " to " + std::to_string(max));
         out = j.get<long long>();
         return true;
