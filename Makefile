@@ -15,7 +15,7 @@ SAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
           UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
           LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 
-.PHONY: all deps configure build play test bench check-assets sound-pictures install package clean sanitize-build sanitize fuzz
+.PHONY: all deps configure build play test bench check-assets sound-pictures install package clean sanitize-build sanitize fuzz goldens soak
 
 all: build
 
@@ -60,6 +60,10 @@ install: build
 package: build
 	@cd $(BUILD_DIR) && cpack -G DEB
 
+# Records the golden replays under tests/golden/ anew (after a change meant to change how races go).
+goldens: build
+	@scripts/record-goldens $(BUILD_DIR)/src/app/gallop
+
 sanitize-build: deps
 	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(SAN_DIR) -DCMAKE_BUILD_TYPE=Release -DGALLOP_FUZZ=ON \
 	  -DGALLOP_BUILD_BENCH=OFF -DGALLOP_BUILD_RENDER_TESTS=OFF -DGALLOP_WERROR=ON >/dev/null
@@ -75,6 +79,14 @@ MESA_PRELOAD = $(wildcard /usr/lib/*/dri/swrast_dri.so /usr/lib/*/libEGL_mesa.so
 SAN_CTEST_ARGS ?= -E AHundredRaces -LE render
 sanitize: sanitize-build
 	@cd $(SAN_DIR) && LD_PRELOAD="$(MESA_PRELOAD)" $(SAN_ENV) ctest --output-on-failure -j $(JOBS) $(SAN_CTEST_ARGS) $(CTEST_ARGS)
+
+# The long soak, in the checking build: 2,000 races of random input (resident memory every 100 races; a
+# small quarantine so the figures are the game's, not the sanitizer's), then 200 kills in the middle of races.
+SOAK_RACES ?= 2000
+KILL_ROUNDS ?= 200
+soak: sanitize-build
+	@$(SAN_ENV) ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16 $(SAN_DIR)/src/app/gallop soak --races $(SOAK_RACES) --early 100 --seed 1
+	@GALLOP_KILL_ROUNDS=$(KILL_ROUNDS) $(SAN_ENV) $(SAN_DIR)/tests/gallop_tests_e2e --gtest_filter='KillRaces.*'
 
 fuzz: sanitize-build
 	@$(SAN_ENV) scripts/run-fuzzers $(SAN_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)

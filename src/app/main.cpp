@@ -23,6 +23,9 @@
 #include "data/DataAsset.h"
 #include "data/ShippedAssets.h"
 #include "data/StageConfigFile.h"
+#include "game/BalanceSim.h"
+#include "game/Replay.h"
+#include "game/Soak.h"
 #include "game/GameAutopilot.h"
 #include "game/GameMainControl.h"
 #include "game/GameScenes.h"
@@ -47,6 +50,8 @@ namespace {
 
 const char* kUsage =
     "usage: gallop [options]\n"
+    "       gallop sim --stages A..B [...]   the balance simulator (gallop sim --help)\n"
+    "       gallop soak --races N [--seed S]  races played by random input, with resident memory\n"
     "\n"
     "Hold the screen to gallop, let go to brake; stop inside the rated park area beyond the brake line.\n"
     "\n"
@@ -76,6 +81,9 @@ const char* kUsage =
     "  --ui-dump FILE         write the UI tree as JSON to FILE when the run ends\n"
     "  --audio-wav FILE       with --headless: mix the game's sound, frame by frame in game time, into FILE\n"
     "                         (16-bit stereo WAV) when the run ends\n"
+    "  --record FILE          with --headless: write the seed, the settings, the store and every input and\n"
+    "                         control change to FILE, for --replay\n"
+    "  --replay FILE          play a recording back headless; the game writes the same log as it did\n"
     "  --data-dir DIR         keep saves in DIR instead of the per-user preference folder\n"
     "  --assets DIR           read game data from DIR\n"
     "  --prefs-dump           print the saved key-value store as one JSON object and exit\n"
@@ -131,6 +139,8 @@ struct Options {
     bool safeArea = false;
     float safeInsets[4] = {0, 0, 0, 0};  // px: left, top, right, bottom
     std::string audioWav;
+    std::string record;
+    std::string replay;
 };
 
 // Longest --until frames:N, an hour of game time; waiting for a moment gives up as a screenshot does, and a
@@ -293,6 +303,13 @@ int Parse(int argc, char** argv, Options& o) {
         } else if (a == "--audio-wav") {
             if (!value(v)) return 2;
             o.audioWav = v;
+        } else if (a == "--record" || a == "--replay") {
+            if (!value(v)) return 2;
+            if (*v == '\0') {
+                std::fprintf(stderr, "gallop: %s needs a file, got an empty value\n", a.c_str());
+                return 2;
+            }
+            (a == "--record" ? o.record : o.replay) = v;
         } else if (a == "--prefs-dump") {
             o.prefsDump = true;
         } else if (a == "--write-icon") {
@@ -335,6 +352,14 @@ int Parse(int argc, char** argv, Options& o) {
     }
     if (!o.audioWav.empty() && (!o.headless || !o.screenshot.empty())) {
         std::fprintf(stderr, "gallop: --audio-wav needs --headless\n");
+        return 2;
+    }
+    if (!o.record.empty() && !o.headless) {
+        std::fprintf(stderr, "gallop: --record needs --headless\n");
+        return 2;
+    }
+    if (!o.replay.empty() && (!o.autopilot.empty() || !o.inputScript.empty() || !o.record.empty() || !o.screenshot.empty())) {
+        std::fprintf(stderr, "gallop: --replay plays what was recorded; it takes no --autopilot, --input, --record or --screenshot\n");
         return 2;
     }
     if (o.until != Options::Until::None && !o.headless) {
@@ -521,6 +546,19 @@ AssetCheck CheckGameData(const std::string& assets, ShippedAssetReport* report, 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string command = argc >= 2 ? argv[1] : "";
+    if (command == "sim" || command == "soak") {
+        const std::string assets = engine::FindAssetRoot("", engine::ExecutablePath(argv[0]), GALLOP_SOURCE_ASSETS);
+        if (assets.empty()) {
+            std::fprintf(stderr, "gallop: cannot find the assets folder\n");
+            return 1;
+        }
+        if (AssetCheck problem = CheckGameData(assets, nullptr, nullptr)) {
+            std::fprintf(stderr, "gallop: the game data cannot be used: %s\n", problem->Text().c_str());
+            return 1;
+        }
+        return command == "sim" ? BalanceSim::Main(argc - 1, argv + 1, assets) : Soak::Main(argc - 1, argv + 1, assets);
+    }
     Options options;
     if (int code = Parse(argc, argv, options); code >= 0) return code;
     // The assets are looked up beside the real executable, so an installed or unpacked tree finds its own.
@@ -553,6 +591,24 @@ int main(int argc, char** argv) {
     }
 
     std::string saveFolder = options.dataDir.empty() ? engine::DefaultSaveFolder() : options.dataDir;
+    ReplayData replay;
+    if (!options.replay.empty()) {
+        // A replay brings its own seed, stage, ads settings and store, and runs as many frames as were recorded.
+        std::string error;
+        if (!ReplayData::Load(options.replay, GALLOP_VERSION, replay, error)) {
+            std::fprintf(stderr, "gallop: %s\n", error.c_str());
+            return 2;
+        }
+        options.headless = true;
+        options.seed = replay.seed;
+        options.stage = replay.stage;
+        options.sdkFlags = replay.sdkFlags;
+        options.frames = replay.frames;
+        options.until = Options::Until::None;
+        saveFolder = replay.saveFolder;
+        std::error_code ignored;
+        std::filesystem::create_directories(saveFolder, ignored);
+    }
     if (saveFolder.empty()) {
         std::fprintf(stderr, "gallop: no save folder on this system; pass --data-dir DIR\n");
         return 1;
@@ -573,7 +629,12 @@ int main(int argc, char** argv) {
     engine::EngineConfig config;
     config.seed = options.seed;
     engine::Engine e(config);
-    e.SetPrefs(std::make_unique<engine::SqlitePrefs>(saveFolder));
+    if (options.replay.empty()) {
+        e.SetPrefs(std::make_unique<engine::SqlitePrefs>(saveFolder));
+    } else {
+        e.SetPrefs(std::make_unique<engine::MemoryPrefs>());
+        replay.FillStore(e.prefs());
+    }
 
     std::string assets = engine::FindAssetRoot(options.assetsDir, executable, GALLOP_SOURCE_ASSETS);
     if (assets.empty()) {
@@ -642,6 +703,18 @@ int main(int argc, char** argv) {
                                                     options.collectRv ? GameAutopilot::Collect::Rewarded
                                                                       : GameAutopilot::Collect::Plain);
     }
+    std::unique_ptr<ReplayRecorder> recorder;
+    if (!options.record.empty()) {
+        ReplayData settings;
+        settings.version = GALLOP_VERSION;
+        settings.seed = options.seed;
+        settings.stage = options.stage;
+        settings.sdkFlags = options.sdkFlags;
+        settings.saveFolder = saveFolder;
+        recorder = std::make_unique<ReplayRecorder>(e, std::move(settings));
+    }
+    std::unique_ptr<ReplayPlayer> player;
+    if (!options.replay.empty()) player = std::make_unique<ReplayPlayer>(e, replay);
     if (window && !screenshot) {
         // A played game stamps its race records with the device clock; headless runs and pictures keep the
         // fixed epoch, so a replayed race stamps the same times.
@@ -666,6 +739,12 @@ int main(int argc, char** argv) {
         std::string error;
         engine::WavData wav{engine::AudioSystem::kSampleRate, 2, std::move(audioRecord->samples)};
         if (!engine::WriteWav(options.audioWav, wav, error)) {
+            std::fprintf(stderr, "gallop: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (recorder) {
+        if (std::string error; !recorder->Save(options.record, error)) {
             std::fprintf(stderr, "gallop: %s\n", error.c_str());
             return 1;
         }

@@ -63,6 +63,7 @@ void GameAutopilot::Frame() {
         // A fresh race scene: this racer autopilot rides its player from now on, in place of the finger.
         m_Race = race;
         m_Racer = std::make_unique<RacerAutopilot>(m_Mode, &m_Random);
+        m_Racer->SetBrakeOffset(m_BrakeOffset);
         race->playerDriver = m_Racer.get();
         if (AvatarScript* p = race->Player()) p->SetDriver(m_Racer.get());
     }

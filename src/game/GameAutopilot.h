@@ -32,6 +32,9 @@ public:
     GameAutopilot(const GameAutopilot&) = delete;
     GameAutopilot& operator=(const GameAutopilot&) = delete;
 
+    // Every brake release of the rider this many seconds late (negative: early), from the next race scene on.
+    void SetBrakeOffset(float seconds) { m_BrakeOffset = seconds; }
+
     // Races whose scene has been left for the next one.
     int racesDone() const { return m_RacesDone; }
 private:
@@ -54,5 +57,6 @@ private:
     int m_RacesDone = 0;
     double m_NextPress = 0.0;
     double m_ResultSince = -1.0;
+    float m_BrakeOffset = 0.0f;  // seconds
     const std::vector<std::string> m_PressOrder;
 };

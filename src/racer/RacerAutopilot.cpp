@@ -144,7 +144,7 @@ bool RacerAutopilot::BrakeNow(const AvatarMoveBase& m, const StageItemControl& s
         m_RateStop = stop;
     }
     if (!m_ErrorDrawn) {
-        m_Error = NextError();
+        m_Error = NextError() + m_BrakeOffset;
         m_ErrorDrawn = true;
     }
     // The frame whose stop lies nearest the target: the next frame's would be a growth further on.

@@ -35,6 +35,10 @@ public:
 
     RacerControl Drive(const AvatarScript& racer) override;
 
+    // Shifts every brake release by `seconds` on top of the mode's own error (positive: late), so a tool can
+    // ask what a steady timing error costs. Jumps keep their own timing.
+    void SetBrakeOffset(float seconds) { m_BrakeOffset = seconds; }
+
     // A release as it happened.
     struct Release {
         enum class Kind { Brake, Jump, Guide } kind;
@@ -81,6 +85,7 @@ private:
     // This release's timing error, drawn when the release is first considered.
     float m_Error = 0.0f;
     bool m_ErrorDrawn = false;
+    float m_BrakeOffset = 0.0f;  // seconds
     double m_WindowOpenedAt = -1.0;
     std::vector<Release> m_Releases;
 };

@@ -82,7 +82,7 @@ TEST(RaceLoop, AnIdealWinOnStageTwoPaysTheRewardTimesTheSlotRateAndAdvancesToSta
 
 TEST(RaceLoop, ARivalThatCrossedTheBrakeLineFirstIsRankedFirst) {
     GameOptions o;
-    o.profileJson = ProfileJson(10, 0);  // an un-upgraded player against the full-speed rival of stage 10
+    o.profileJson = ProfileJson(40, 0);  // an un-upgraded player against the full-speed rival of stage 40
     GameRun run(o);
     const engine::LogRecord* result = run.StepUntilEvent("result_opened", 120.0);
     ASSERT_NE(result, nullptr);

@@ -44,13 +44,13 @@ TEST_P(SpeedLevels, ProfileDerivesEverySpeedParameter) {
     EXPECT_NEAR(config->GetBreakDistance(c.breakLevel), c.brakeDistance, 1e-4f);
 }
 
-// Tuning: step 1.0..1.1 over 40 speed levels, top 12 x (1 + 0.0125 (L - 1)), brake mul 4.5..6.5 over 30
-// brake levels, braking distance 15 x (1 - 0.02 (L - 1)).
+// Tuning: step 1.0 at every speed level, top 12 x (1 + 0.03 (L - 1)), brake mul 4.5..6.5 over 30 brake
+// levels, braking distance 15 x (1 - 0.02 (L - 1)).
 INSTANTIATE_TEST_SUITE_P(Levels, SpeedLevels,
                          ::testing::Values(LevelCase{"first", 1, 1, 1.0f, 12.0f, 3.0f, 4.5f, 15.0f},
-                                           LevelCase{"middle", 21, 16, 1.05f, 15.0f, 3.75f, 5.5f, 10.5f},
-                                           LevelCase{"cap", 41, 31, 1.1f, 18.0f, 4.5f, 6.5f, 6.0f},
-                                           LevelCase{"past_cap", 60, 40, 1.1f, 20.85f, 5.2125f, 6.5f, 3.3f}),
+                                           LevelCase{"middle", 21, 16, 1.0f, 19.2f, 4.8f, 5.5f, 10.5f},
+                                           LevelCase{"cap", 41, 31, 1.0f, 26.4f, 6.6f, 6.5f, 6.0f},
+                                           LevelCase{"past_cap", 51, 40, 1.0f, 30.0f, 7.5f, 6.5f, 3.3f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SpeedModelTest, ARivalTakesItsTopSpeedFromTheStageTable) {

@@ -331,7 +331,8 @@ TEST_F(StartPageTest, SpendingBelowAHundredGoldHidesTheSpeedGuideWithoutMarkingI
         SCOPED_TRACE(UserProfileLevelUpItem::EventNameFor(kind));
         PlayerPrefs::DeleteAll();
         host.profile = UserProfileData();
-        host.profile.goldData.gold = 150;  // brake 45 + 60, income 60 + 80: two buys end below 100
+        // One buy ends below 100: brake 570, income 650.
+        host.profile.goldData.gold = kind == UserProfileType::Break ? 620 : 700;
         GameStartPage* page = Open(3);
         ASSERT_TRUE(page && page->inGuideAccel());
         UserProfileLevelUpItem* card = Card(page, kind);
@@ -364,18 +365,18 @@ TEST_F(StartPageTest, ACardShowsItsLevelPriceAndTheNextLevelsGainUpToTheTopLevel
         const char* gainText;
         int price;  // shown price, -1: hidden
     };
-    // Tuning: speed +1.25% a level up to 40, brake +2% up to 30, income +5% up to 40; prices from the table.
+    // Tuning: speed +3% a level up to 40, brake +2% up to 30, income +5% up to 40; prices from the table.
     const Case cases[] = {
-        {"speed 1", UserProfileType::Accel, 1, "等级1", "1%", 40},
-        {"speed 2", UserProfileType::Accel, 2, "等级2", "2%", 55},
-        {"brake 1", UserProfileType::Break, 1, "等级1", "2%", 45},
-        {"income 3", UserProfileType::Income, 3, "等级3", "15%", 100},
+        {"speed 1", UserProfileType::Accel, 1, "等级1", "3%", 520},
+        {"speed 2", UserProfileType::Accel, 2, "等级2", "6%", 680},
+        {"brake 1", UserProfileType::Break, 1, "等级1", "2%", 570},
+        {"income 3", UserProfileType::Income, 3, "等级3", "15%", 1100},
         {"brake 29", UserProfileType::Break, 29, "等级29", "58%", -2},
         {"brake at the top", UserProfileType::Break, 30, "满级", "58%", -1},
-        {"speed at the top", UserProfileType::Accel, 40, "满级", "49%", -1},
+        {"speed at the top", UserProfileType::Accel, 40, "满级", "117%", -1},
         {"income past the top", UserProfileType::Income, 41, "满级", "200%", -1},
     };
-    host.profile.goldData.gold = 100000;
+    host.profile.goldData.gold = 10000000;  // above every price shown, so no card offers an ad instead
     GameStartPage* page = Open(3);
     ASSERT_TRUE(page);
     for (const Case& c : cases) {
@@ -418,11 +419,11 @@ TEST_F(StartPageTest, BuyingWithGoldPaysTheShownPriceSavesAndPlaysTheKindsSparkl
         int price;  // level 1 in the shipped table
         const char* event;
     };
-    const Case cases[] = {{UserProfileType::Accel, 40, "speed"}, {UserProfileType::Break, 45, "break"}, {UserProfileType::Income, 60, "income"}};
-    host.profile.goldData.gold = 1000;
+    const Case cases[] = {{UserProfileType::Accel, 520, "speed"}, {UserProfileType::Break, 570, "break"}, {UserProfileType::Income, 650, "income"}};
+    host.profile.goldData.gold = 2000;
     GameStartPage* page = Open(5);
     ASSERT_TRUE(page);
-    int gold = 1000;
+    int gold = 2000;
     size_t events = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.event);
@@ -461,7 +462,7 @@ TEST_F(StartPageTest, TheHorseSwishesItsTailForSpeedStampsForBrakeAndTheSparkles
     racer->transform().SetPosition(at);
     racer->transform().SetRotation(engine::QuaternionEuler(engine::Vector3(0.0f, 90.0f, 0.0f)));
     host.player = player;
-    host.profile.goldData.gold = 1000;
+    host.profile.goldData.gold = 2000;  // all three first levels
     GameStartPage* page = Open(3);
     ASSERT_TRUE(page);
     engine::Animator* horse = player->animationRoot->items[0]->anim.get();
@@ -498,7 +499,7 @@ TEST_F(StartPageTest, ReducingALevelRefundsWhatTheLevelLeftCost) {
         int level;
         int refund;  // the price of level - 1
     };
-    const Case cases[] = {{UserProfileType::Accel, 3, 55}, {UserProfileType::Break, 3, 60}, {UserProfileType::Income, 2, 60},
+    const Case cases[] = {{UserProfileType::Accel, 3, 680}, {UserProfileType::Break, 3, 740}, {UserProfileType::Income, 2, 650},
                           {UserProfileType::Accel, 1, 0}};
     GameStartPage* page = Open(3);
     ASSERT_TRUE(page);
@@ -650,7 +651,7 @@ TEST_F(StartPageTest, SettingsAndTestButtonsReachTheRace) {
 // ---------------------------------------------------------------- the popup
 
 TEST_F(StartPageTest, TheProfilePopupShowsTheGoldBarListsTheCardsAndClosesOnceFromHome) {
-    host.profile.goldData.gold = 500;
+    host.profile.goldData.gold = 600;
     host.profile.breakLevel = 4;
     UserProfilePopup* popup = UserProfilePopup::Load(&canvas->transform(), host);
     ASSERT_TRUE(popup);
@@ -662,7 +663,7 @@ TEST_F(StartPageTest, TheProfilePopupShowsTheGoldBarListsTheCardsAndClosesOnceFr
     EXPECT_EQ(popup->m_Items[1]->m_LevelText->text, "等级4");
     ASSERT_TRUE(Press(popup->m_Items[0]->m_AddButton));
     EXPECT_EQ(host.profile.speedLevel, 2);
-    EXPECT_EQ(host.profile.gold(), 460);
+    EXPECT_EQ(host.profile.gold(), 80) << "speed level 1 costs 520";
 
     Simulate(0.3);
     ASSERT_TRUE(Press(popup->m_HomeButton));

@@ -1,0 +1,204 @@
+#include "game/Soak.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "game/GameManager.h"
+#include "game/GameSetup.h"
+#include "platform/app/Log.h"
+#include "platform/engine/Engine.h"
+#include "platform/prefs/SqlitePrefs.h"
+#include "platform/render/Renderer.h"
+#include "platform/sdk/LocalPublisherSdk.h"
+#include "platform/ui/UiInspector.h"
+
+RandomInputPlayer::RandomInputPlayer(engine::Engine& engine, uint64_t seed) : m_Engine(engine), m_Random(seed) {
+    m_System = engine.AddSystem(engine::FramePhase::LateUpdate, [this] { Frame(); });
+}
+
+RandomInputPlayer::~RandomInputPlayer() { m_Engine.RemoveSystem(m_System); }
+
+bool RandomInputPlayer::Chance(double ratePerSecond, double seconds) {
+    // One frame of a Poisson process: the chance of at least one event is about rate x dt for short frames.
+    const double u = static_cast<double>(m_Random.NextU32()) / 4294967296.0;
+    return u < ratePerSecond * seconds;
+}
+
+void RandomInputPlayer::ClickRandomButton() {
+    std::vector<std::string> paths;
+    std::vector<const nlohmann::json*> stack;
+    const nlohmann::json tree = engine::UiTreeJson();
+    for (const nlohmann::json& root : tree) stack.push_back(&root);
+    while (!stack.empty()) {
+        const nlohmann::json& n = *stack.back();
+        stack.pop_back();
+        if (!n.value("active", false)) continue;
+        if (n.value("interactable", false)) paths.push_back(n.value("path", ""));
+        if (n.contains("children"))
+            for (const nlohmann::json& c : n["children"]) stack.push_back(&c);
+    }
+    if (paths.empty()) return;
+    engine::Vector2 at;
+    std::string why;
+    const std::string& path = paths[static_cast<size_t>(m_Random.Range(0, static_cast<int>(paths.size())))];
+    if (!engine::UiClickPoint(path, at, why)) return;
+    m_Engine.QueueInput({engine::InputEvent::Type::PointerDown, at, engine::KeyCode::None});
+    m_Engine.QueueInput({engine::InputEvent::Type::PointerUp, at, engine::KeyCode::None});
+    m_Down = false;
+    ++m_Buttons;
+}
+
+void RandomInputPlayer::Frame() {
+    const double dt = m_Engine.time().unscaledDeltaTime;
+    const float w = static_cast<float>(std::max(1, m_Engine.screenWidth()));
+    const float h = static_cast<float>(std::max(1, m_Engine.screenHeight()));
+    if (!m_Down && Chance(kPressRate, dt)) {
+        m_Engine.QueueInput({engine::InputEvent::Type::PointerDown, {m_Random.Range(0.0f, w), m_Random.Range(0.0f, h)}, engine::KeyCode::None});
+        m_Down = true;
+        ++m_Presses;
+    } else if (m_Down && Chance(kReleaseRate, dt)) {
+        m_Engine.QueueInput({engine::InputEvent::Type::PointerUp, {m_Random.Range(0.0f, w), m_Random.Range(0.0f, h)}, engine::KeyCode::None});
+        m_Down = false;
+    }
+    GameManager* race = GameManager::instance();
+    const RacePhase phase = race ? race->phase() : RacePhase::Ready;
+    const bool riding = phase == RacePhase::CountingDown || phase == RacePhase::Racing || phase == RacePhase::Finishing;
+    // While riding, the only buttons and the back key leave the race: a person rarely does that.
+    if (Chance(riding ? kLeaveRate : kButtonRate, dt)) ClickRandomButton();
+    // Input reaches the game a frame later, so not in the phases next to the start page, where it quits.
+    const bool backIsSafe = riding || phase == RacePhase::Result;
+    if (race && backIsSafe && Chance(riding ? kLeaveRate : kBackRate, dt)) {
+        m_Engine.QueueInput({engine::InputEvent::Type::KeyDown, {0.0f, 0.0f}, engine::KeyCode::Escape});
+        m_Engine.QueueInput({engine::InputEvent::Type::KeyUp, {0.0f, 0.0f}, engine::KeyCode::Escape});
+        ++m_Backs;
+    }
+}
+
+namespace Soak {
+
+double ResidentMiB() {
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0.0;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+namespace {
+
+// A race that has not ended after this much game time is stuck: a finding, not a slow race.
+constexpr long long kMaxRaceFrames = 60LL * 60 * 10;
+
+bool ParseCount(const char* text, long long min, long long max, long long& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &end, 10);
+    if (errno != 0 || !end || *end != '\0' || end == text || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv, const std::string& assets) {
+    long long races = 50, seed = 1, early = 100;
+    for (int i = 1; i < argc; i += 2) {
+        const std::string a = argv[i];
+        long long* target = a == "--races" ? &races : a == "--seed" ? &seed : a == "--early" ? &early : nullptr;
+        if (!target) {
+            std::fprintf(stderr, "gallop soak: unknown option '%s' (usage: gallop soak --races N [--seed S] [--early K])\n", a.c_str());
+            return 2;
+        }
+        if (i + 1 >= argc || !ParseCount(argv[i + 1], a == "--seed" ? 0 : 1, a == "--seed" ? (1LL << 62) : 1000000, *target)) {
+            std::fprintf(stderr, "gallop soak: %s needs a whole number%s\n", a.c_str(), a == "--seed" ? "" : " of at least 1");
+            return 2;
+        }
+    }
+    namespace fs = std::filesystem;
+    std::string folderPattern = (fs::temp_directory_path() / "gallop-soak-XXXXXX").string();
+    if (!::mkdtemp(folderPattern.data())) {
+        std::fprintf(stderr, "gallop soak: cannot make a scratch folder\n");
+        return 1;
+    }
+    const fs::path folder = folderPattern;
+    engine::Log::SetStderrEnabled(false);
+    int racesDone = 0;
+    int results = 0;  // races ridden to their result page
+    long long errors = 0;
+    std::string firstError;
+    double earlyMiB = 0.0;
+    int code = 0;
+    int launches = 0;
+    long long presses = 0, buttons = 0, backs = 0, frames = 0;
+    // The back key on the start page quits, as it should: the player launches the game again on the same
+    // saves, and the soak goes on.
+    while (code == 0 && racesDone < races) {
+        ++launches;
+        engine::EngineConfig config;
+        config.seed = static_cast<uint64_t>(seed) + static_cast<uint64_t>(launches - 1);
+        engine::Engine e(config);
+        e.SetPrefs(std::make_unique<engine::SqlitePrefs>(folder.string()));
+        e.resources().SetAssetRoot(assets);
+        std::string error;
+        if (!engine::InstallLocalPublisherSdk(e, folder.string(), {{"--sdk-load-delay", "0.5"}, {"--sdk-countdown", "1"},
+                                                                   {"--sdk-interstitial", "0.5"}}, error)) {
+            std::fprintf(stderr, "gallop soak: %s\n", error.c_str());
+            return 1;
+        }
+        engine::InstallRenderer(e, std::make_shared<engine::NullRenderer>());
+        GameSetup::Install(e);
+        RandomInputPlayer player(e, config.seed);
+        long long raceStart = 0;
+        const int sink = engine::Log::AddSink([&](const engine::LogRecord& r) {
+            if (r.event == "scene_reload") ++racesDone;
+            if (r.event == "result_opened") ++results;
+            if (r.level == engine::LogLevel::Error && r.event.empty()) {
+                if (errors++ == 0) firstError = r.text;
+            }
+        });
+        GameSetup::Launch(e);
+        int reported = racesDone;
+        while (racesDone < races && !e.hasQuit()) {
+            e.Frame(engine::Engine::kHeadlessFrameTime);
+            if (racesDone != reported) {
+                reported = racesDone;
+                raceStart = e.time().frameCount;
+                if (racesDone == early) earlyMiB = ResidentMiB();
+                // Every `early` races from then on, so a slow climb shows where it flattens.
+                if (racesDone % early == 0) {
+                    std::printf("gallop soak: resident memory %.1f MiB after race %d\n", ResidentMiB(), racesDone);
+                    std::fflush(stdout);
+                }
+            }
+            if (e.time().frameCount - raceStart > kMaxRaceFrames) {
+                std::fprintf(stderr, "gallop soak: race %d has not ended after ten minutes of game time\n", racesDone + 1);
+                code = 1;
+                break;
+            }
+        }
+        presses += player.presses();
+        buttons += player.buttons();
+        backs += player.backs();
+        frames += e.time().frameCount;
+        engine::Log::RemoveSink(sink);
+        e.RequestQuit();
+        e.Frame(engine::Engine::kHeadlessFrameTime);
+    }
+    std::printf("gallop soak: %d race scenes, %d ridden to the result, %d launches, %lld presses, %lld buttons, "
+                "%lld back keys, %lld frames\n", racesDone, results, launches, presses, buttons, backs, frames);
+    const double endMiB = ResidentMiB();
+    if (earlyMiB > 0.0) std::printf("gallop soak: resident memory %.1f MiB after race %lld, %.1f MiB after race %d\n", earlyMiB, early, endMiB, racesDone);
+    else std::printf("gallop soak: resident memory %.1f MiB after race %d\n", endMiB, racesDone);
+    std::printf("gallop soak: %lld error lines in the log%s%s\n", errors, errors ? ", the first: " : "", firstError.c_str());
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return code;
+}
+
+}  // namespace Soak
