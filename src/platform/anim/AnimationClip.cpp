@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/scene/GameObject.h"
+
 namespace engine {
 
 namespace {
@@ -106,6 +108,19 @@ std::string AnimationClip::Problem() const {
                 return "clip \"" + name + "\": bone \"" + t.bone + "\" has a key at " + FormatTime(k.time) + ", outside [0, 1]";
     }
     return {};
+}
+
+void AnimationClip::PoseNodes(float t, const std::vector<Transform*>& nodes, const std::vector<Quaternion>& restRotations,
+                              const std::vector<Vector3>& restPositions) const {
+    size_t n = std::min(nodes.size(), std::min(restRotations.size(), restPositions.size()));
+    for (size_t i = 0; i < n; ++i) {
+        if (!nodes[i]) continue;
+        const BoneTrack* track = Track(nodes[i]->gameObject().name());
+        if (!track || track->keys.empty()) continue;
+        BonePose p = Sample(*track, t);
+        nodes[i]->SetLocalRotation(restRotations[i] * p.rotation);
+        nodes[i]->SetLocalPosition(restPositions[i] + p.offset);
+    }
 }
 
 }  // namespace engine

@@ -18,6 +18,8 @@
 
 namespace engine {
 
+class Transform;
+
 struct PoseKey {
     float time = 0.0f;            // normalised, in [0, 1]
     Vector3 euler{0.0f};          // local rotation on top of the rest rotation, degrees (x, then y, then z)
@@ -47,6 +49,12 @@ public:
     const BoneTrack* Track(const std::string& bone) const;
     // A track's pose at normalised time t (wrapped into [0, 1) when looping, clamped otherwise).
     BonePose Sample(const BoneTrack& track, float t) const;
+
+    // Poses nodes at normalised time t (a figure posed once, by hand or at authoring time, with no
+    // animator): each node the clip keys by name takes its rest local pose (`restRotations`,
+    // `restPositions`, one per node in order) with the clip's turn and offset on top; the others are left.
+    void PoseNodes(float t, const std::vector<Transform*>& nodes, const std::vector<Quaternion>& restRotations,
+                   const std::vector<Vector3>& restPositions) const;
 
     // Builder: keys one bone at one time; tracks and keys stay sorted.
     AnimationClip& Key(const std::string& bone, float time, const Vector3& euler, const Vector3& offset = Vector3(0.0f));

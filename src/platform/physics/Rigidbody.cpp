@@ -30,6 +30,11 @@ void Rigidbody::SetMass(float kilograms) {
     SettingsChanged();
 }
 
+void Rigidbody::SetFriction(float friction) {
+    m_friction = std::isfinite(friction) ? std::max(friction, 0.0f) : m_friction;
+    SettingsChanged();
+}
+
 void Rigidbody::SetUseGravity(bool use) {
     m_useGravity = use;
     SettingsChanged();
