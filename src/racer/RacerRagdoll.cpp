@@ -47,7 +47,7 @@ std::vector<BodyDef> HorseBodies() {
          {0.0f, 0.0f, 1.0f}, 0.12f, 0.25f, 0.12f},
         {RacerRig::kHorseNeck1, RacerRig::kHorseSpine2, Shape::Capsule, {0.0f, 1.52f, 0.66f}, {0.0f, 1.98f, 1.08f}, {0.15f, 0, 0}, 45.0f,
          kCone, {0.0f, 0.7f, 0.7f}, 0.5f, 0.6f, 0.2f},
-        {RacerRig::kHorseHead, RacerRig::kHorseNeck1, Shape::Box, {0.0f, 1.90f, 1.30f}, {}, {0.22f, 0.26f, 0.50f}, 20.0f, kCone,
+        {RacerRig::kHorseHead, RacerRig::kHorseNeck1, Shape::Box, {0.0f, 1.90f, 1.30f}, {}, {0.22f, 0.26f, 0.50f}, 25.0f, kCone,
          {0.0f, 0.0f, 1.0f}, 0.4f, 0.7f, 0.2f},
     };
     for (int i = 0; i < RacerRig::kLegCount; ++i) {
@@ -56,8 +56,8 @@ std::vector<BodyDef> HorseBodies() {
         const Vector3 upper = bones[static_cast<size_t>(RacerRig::BoneIndex(Body::Horse, leg.upper))].rest;
         const Vector3 lower = bones[static_cast<size_t>(RacerRig::BoneIndex(Body::Horse, leg.lower))].rest;
         const char* trunk = leg.fore ? RacerRig::kHorseSpine2 : RacerRig::kHorseHips;
-        d.push_back({leg.upper, trunk, Shape::Capsule, upper, lower, {0.10f, 0, 0}, 22.0f, kCone, {0.0f, -1.0f, 0.0f}, 0.2f, 0.9f, 0.1f});
-        d.push_back({leg.lower, leg.upper, Shape::Capsule, lower, leg.soleRest + Vector3(0.0f, 0.07f, 0.0f), {0.07f, 0, 0}, 10.0f, kHinge,
+        d.push_back({leg.upper, trunk, Shape::Capsule, upper, lower, {0.10f, 0, 0}, 40.0f, kCone, {0.0f, -1.0f, 0.0f}, 0.2f, 0.9f, 0.1f});
+        d.push_back({leg.lower, leg.upper, Shape::Capsule, lower, leg.soleRest + Vector3(0.0f, 0.07f, 0.0f), {0.07f, 0, 0}, 22.0f, kHinge,
                      {1.0f, 0.0f, 0.0f}, -1.3f, 1.3f, 0.0f});
     }
     return d;
@@ -93,15 +93,6 @@ const std::vector<BodyDef>& Defs(Body body) {
     return body == Body::Horse ? horse : jockey;
 }
 
-// The turn that stands +y along `dir`.
-engine::Quaternion Along(const Vector3& dir) {
-    Vector3 d = glm::normalize(dir);
-    float c = glm::dot(Vector3(0, 1, 0), d);
-    if (c > 0.9999f) return engine::Quaternion(1, 0, 0, 0);
-    if (c < -0.9999f) return glm::angleAxis(glm::pi<float>(), Vector3(1, 0, 0));
-    return glm::normalize(engine::Quaternion(1.0f + c, glm::cross(Vector3(0, 1, 0), d)));
-}
-
 }  // namespace
 
 const std::vector<const char*>& BodyBones(Body body) {
@@ -128,25 +119,29 @@ Ragdoll* Build(Body body, const std::vector<engine::Transform*>& bones) {
         engine::Transform* bone = node(d.bone);
         const Vector3 boneRest = RacerRig::Bones(body)[static_cast<size_t>(RacerRig::BoneIndex(body, d.bone))].rest;
         if (!ragdoll) ragdoll = bone->gameObject().AddComponent<Ragdoll>();
-        // Shapes hang on a child turned along the bone, so a capsule lies along it whatever its slant.
-        engine::GameObject* shapeGo = engine::GameObject::Create(std::string(d.bone) + "_Shape", bone);
-        shapeGo->SetLayer(kLayer);
+        // Shapes sit on the bone itself (a child object each would be a hundred more nodes to move with the
+        // bones every frame): a capsule lies along the axis its limb runs closest to.
+        engine::GameObject& go = bone->gameObject();
         switch (d.shape) {
             case Shape::Box: {
-                shapeGo->transform().SetLocalPosition(d.from - boneRest);
-                shapeGo->AddComponent<engine::BoxCollider>()->SetSize(d.size);
+                auto* box = go.AddComponent<engine::BoxCollider>();
+                box->SetCenter(d.from - boneRest);
+                box->SetSize(d.size);
                 break;
             }
             case Shape::Sphere: {
-                shapeGo->transform().SetLocalPosition(d.from - boneRest);
-                shapeGo->AddComponent<engine::SphereCollider>()->SetRadius(d.size.x);
+                auto* sphere = go.AddComponent<engine::SphereCollider>();
+                sphere->SetCenter(d.from - boneRest);
+                sphere->SetRadius(d.size.x);
                 break;
             }
             case Shape::Capsule: {
-                Vector3 span = d.to - d.from;
-                shapeGo->transform().SetLocalPosition((d.from + d.to) * 0.5f - boneRest);
-                shapeGo->transform().SetLocalRotation(Along(span));
-                auto* capsule = shapeGo->AddComponent<engine::CapsuleCollider>();
+                const Vector3 span = d.to - d.from;
+                const Vector3 size = glm::abs(span);
+                const int axis = size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
+                auto* capsule = go.AddComponent<engine::CapsuleCollider>();
+                capsule->SetDirection(axis);
+                capsule->SetCenter((d.from + d.to) * 0.5f - boneRest);
                 capsule->SetRadius(d.size.x);
                 capsule->SetHeight(glm::length(span) + 2.0f * d.size.x);
                 break;
@@ -155,10 +150,12 @@ Ragdoll* Build(Body body, const std::vector<engine::Transform*>& bones) {
         bone->gameObject().SetLayer(kLayer);
         auto* rb = bone->gameObject().AddComponent<engine::Rigidbody>();
         rb->SetMass(d.mass);
-        // Grips the track like a body in the dirt, and tumbles to a stop in a few metres.
-        rb->SetAngularDrag(4.0f);
+        // Grips the track like a body in the dirt, and tumbles to a stop in a few metres; the hinged lower
+        // limbs are damped harder, or a leg left in the air swings on its hinge long after the body lies still.
+        rb->SetAngularDrag(d.joint == engine::JointKind::Hinge ? 14.0f : 4.0f);
         rb->SetDrag(0.2f);
         rb->SetFriction(1.6f);
+        rb->SetSleepThreshold(0.6f);
         rb->SetIsKinematic(true);
         rb->SetUseGravity(false);
         if (d.joinedTo) {
@@ -177,7 +174,7 @@ Ragdoll* Build(Body body, const std::vector<engine::Transform*>& bones) {
         }
     }
     ragdoll->Get();
-    ragdoll->SetCOL_enable(false);
+    ragdoll->SetIsRagdoll(false);
     // The fall pose: the body's fall clip at its end, recorded, then the rest pose back.
     if (auto clip = RacerClips::ForState(body, body == Body::Horse ? "Fall_Horse" : "Fall_Jockey")) {
         ragdoll->SaveAnimStateEnd();

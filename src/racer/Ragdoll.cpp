@@ -4,6 +4,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Joint.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"
 
@@ -70,6 +71,11 @@ void Ragdoll::SetIsRagdoll(bool on) {
     SetCOL_enable(on);
     SetRB_useGravity(on);
     SetRB_isKinematic(!on);
+    // Bodies and joints take part in physics only while the ragdoll is on: a racer carries two dozen.
+    for (const auto& b : rbs)
+        if (b) b->SetEnabled(on);
+    for (const auto& j : joints)
+        if (j) j->SetEnabled(on);
     for (const auto& o : turnOn)
         if (o) o->SetActive(on);
     for (const auto& o : turnOff)
@@ -138,11 +144,13 @@ void Ragdoll::RestoreAnimStateEnd() {
 void Ragdoll::Get() {
     rbs.clear();
     cols.clear();
+    joints.clear();
     std::vector<engine::Ref<engine::GameObject>> nodes;
     Collect(transform(), nodes, this);
     for (const auto& n : nodes) {
         if (auto* b = n->GetComponent<engine::Rigidbody>()) rbs.emplace_back(b);
         if (auto* c = n->GetComponent<engine::Collider>()) cols.emplace_back(c);
+        if (auto* j = n->GetComponent<engine::Joint>()) joints.emplace_back(j);
     }
 }
 

@@ -16,6 +16,7 @@ class AnimationClip;
 class Animator;
 class Collider;
 class GameObject;
+class Joint;
 class Rigidbody;
 }  // namespace engine
 
@@ -42,6 +43,8 @@ public:
     std::vector<engine::Ref<engine::GameObject>> turnOff;
     std::vector<engine::Ref<engine::Rigidbody>> rbs;
     std::vector<engine::Ref<engine::Collider>> cols;
+    // The joints between the bodies: switched with them.
+    std::vector<engine::Ref<engine::Joint>> joints;
     engine::Ref<engine::GameObject> parent;
     // This node and all its descendants, depth first; the saved poses hold one entry per node, in this order.
     std::vector<engine::Ref<engine::GameObject>> _children;
@@ -50,6 +53,7 @@ public:
 
     // On: at least one body and one collider, the first body falls under gravity and the first collider is on.
     bool IsRagdoll() const;
+    // Also enables the bodies and joints while on and disables them while off.
     void SetIsRagdoll(bool on);
     // Read from the first collider or body, written to all of them.
     bool COL_enable() const;
@@ -68,7 +72,7 @@ public:
     void SaveAnimStateEnd();
     void RestoreAnimStateEnd();
 
-    // Authoring, on a template: collects the bodies and colliders below this node; records the current pose
+    // Authoring, on a template: collects the bodies, colliders and joints below this node; records the current pose
     // as the fall pose; poses every node from a clip at normalised time t, on top of the pose at start.
     void Get();
     void SaveAnimStateBreak();

@@ -928,6 +928,31 @@ INSTANTIATE_TEST_SUITE_P(Kinds, JointTest,
                                            JointCase{"Hinge", engine::JointKind::Hinge, 0.7f, Vector3(3, 0, 6), 0.05f}),
                          [](const ::testing::TestParamInfo<JointCase>& info) { return std::string(info.param.name); });
 
+TEST_F(BodyTest, GripSlowsASlidingBoxAndARestingBodySleepsUntilPushed) {
+    MakeBox("ground", Vector3(0, -0.5f, 0), Vector3(200, 1, 200));
+    std::vector<float> slid;
+    for (float friction : {0.1f, 0.5f, 1.6f}) {
+        Rigidbody* box = MakeBody("box", Vector3(0, 0.5f, 0));
+        box->SetFriction(friction);
+        box->SetVelocity(Vector3(0, 0, 6));
+        Steps(150);
+        slid.push_back(box->transform().position().z);
+        engine::Destroy(&box->gameObject());
+        Step();
+    }
+    EXPECT_GT(slid[0], slid[1]);
+    EXPECT_GT(slid[1], slid[2]) << "a firmer grip stops it sooner";
+    Rigidbody* sleeper = MakeBody("sleeper", Vector3(0, 0.6f, 0));
+    sleeper->SetSleepThreshold(0.3f);
+    Rigidbody* awake = MakeBody("awake", Vector3(5, 0.6f, 0));
+    Steps(200);
+    EXPECT_EQ(sleeper->velocity(), Vector3(0.0f)) << "asleep: not simulated at all";
+    sleeper->SetVelocity(Vector3(2, 0, 0));
+    Steps(5);
+    EXPECT_GT(sleeper->transform().position().x, 0.1f) << "a push wakes it";
+    EXPECT_NEAR(awake->transform().position().y, 0.5f, 0.02f);
+}
+
 TEST_F(BodyTest, AJointRestsWhileBothBodiesAreKinematicAndLetsGoOfADestroyedBody) {
     Rigidbody* a = MakeBody("a", Vector3(0, 5, 0));
     Rigidbody* b = MakeBody("b", Vector3(0, 3.9f, 0));

@@ -229,12 +229,13 @@ TEST_F(RacerAnimationTest, EveryKindOfFallComesToRestOnTheGroundInOnePiece) {
         ASSERT_NE(a, nullptr);
         Gallop(1.5);
         FallOf(*a, f);
-        Simulate(4.0);
+        // A horse thrown from top speed is two seconds in the air; it lands, rolls and lies still.
+        Simulate(8.0);
         BodyCheck c = CheckBodies(*a);
         EXPECT_EQ(c.bodies, bodiesPerRacer);
         EXPECT_TRUE(c.finite);
         EXPECT_GT(c.lowest, -0.05f) << "nothing sinks through the track";
-        EXPECT_LT(c.fastest, 0.5f) << "at rest within four seconds";
+        EXPECT_LT(c.fastest, 0.02f) << "asleep on the ground";
         if (f != Fall::Jockey) {
             EXPECT_LT(c.highest, 2.0f) << "the horse lies on the ground";
         }

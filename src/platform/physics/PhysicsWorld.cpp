@@ -625,9 +625,10 @@ struct PhysicsWorld::Impl {
             BodyRecord* own = nullptr;
             if (auto it = bodyByObject.find(&joint.gameObject()); it != bodyByObject.end()) own = it->second;
             BodyRecord* other = otherBody ? otherBody->m_record : nullptr;
-            bool acting = !joint.IsDestroyRequested() && joint.isActiveAndEnabled() && own && other && own != other &&
-                          own->active && other->active && own->inWorld && other->inWorld &&
-                          !(own->kinematicApplied && other->kinematicApplied);
+            // The cheap tests first: most joints belong to switched-off ragdolls.
+            bool acting = own && other && own != other && own->active && other->active && own->inWorld && other->inWorld &&
+                          !(own->kinematicApplied && other->kinematicApplied) && !joint.IsDestroyRequested() &&
+                          joint.isActiveAndEnabled();
             if (!acting) {
                 DropConstraint(j);
                 continue;
@@ -673,13 +674,23 @@ struct PhysicsWorld::Impl {
             }
             b->velocityBefore = rb.m_velocity;
             btRigidBody& body = *b->body;
+            if (rb.m_sleepThreshold > 0.0f) {
+                body.setSleepingThresholds(rb.m_sleepThreshold, 2.0f * rb.m_sleepThreshold);
+                if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
+                // Code that gave a sleeping body a new velocity or a push wakes it (and its island).
+                bool pushed = rb.m_force != Vector3(0.0f) || rb.m_torque != Vector3(0.0f) ||
+                              rb.m_velocity != FromBt(body.getLinearVelocity()) ||
+                              rb.m_angularVelocity != FromBt(body.getAngularVelocity());
+                if (pushed) body.activate(true);
+            } else {
+                body.forceActivationState(DISABLE_DEACTIVATION);
+            }
             body.setLinearVelocity(ToBt(rb.m_velocity));
             body.setAngularVelocity(ToBt(rb.m_angularVelocity));
             body.setDamping(DragToDamping(rb.drag(), dt), DragToDamping(rb.angularDrag(), dt));
             body.clearForces();
             body.applyCentralForce(ToBt(rb.m_force));
             body.applyTorque(ToBt(rb.m_torque));
-            body.forceActivationState(DISABLE_DEACTIVATION);
             rb.m_force = rb.m_torque = Vector3(0.0f);
         }
     }

@@ -35,6 +35,10 @@ void Rigidbody::SetFriction(float friction) {
     SettingsChanged();
 }
 
+void Rigidbody::SetSleepThreshold(float threshold) {
+    m_sleepThreshold = std::isfinite(threshold) ? std::max(threshold, 0.0f) : m_sleepThreshold;
+}
+
 void Rigidbody::SetUseGravity(bool use) {
     m_useGravity = use;
     SettingsChanged();
