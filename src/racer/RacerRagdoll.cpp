@@ -93,6 +93,15 @@ const std::vector<BodyDef>& Defs(Body body) {
     return body == Body::Horse ? horse : jockey;
 }
 
+// The turn that stands +y along `dir`.
+engine::Quaternion Along(const Vector3& dir) {
+    Vector3 d = glm::normalize(dir);
+    float c = glm::dot(Vector3(0, 1, 0), d);
+    if (c > 0.9999f) return engine::Quaternion(1, 0, 0, 0);
+    if (c < -0.9999f) return glm::angleAxis(glm::pi<float>(), Vector3(1, 0, 0));
+    return glm::normalize(engine::Quaternion(1.0f + c, glm::cross(Vector3(0, 1, 0), d)));
+}
+
 }  // namespace
 
 const std::vector<const char*>& BodyBones(Body body) {
@@ -115,33 +124,31 @@ Ragdoll* Build(Body body, const std::vector<engine::Transform*>& bones) {
     auto node = [&](const char* name) { return bones[static_cast<size_t>(RacerRig::BoneIndex(body, name))]; };
     const std::vector<BodyDef>& defs = Defs(body);
     Ragdoll* ragdoll = nullptr;
+    std::vector<engine::Ref<engine::GameObject>> shapes;
     for (const BodyDef& d : defs) {
         engine::Transform* bone = node(d.bone);
         const Vector3 boneRest = RacerRig::Bones(body)[static_cast<size_t>(RacerRig::BoneIndex(body, d.bone))].rest;
         if (!ragdoll) ragdoll = bone->gameObject().AddComponent<Ragdoll>();
-        // Shapes sit on the bone itself (a child object each would be a hundred more nodes to move with the
-        // bones every frame): a capsule lies along the axis its limb runs closest to.
-        engine::GameObject& go = bone->gameObject();
+        // Shapes hang on a child turned along the bone, so a capsule lies along it whatever its slant.
+        engine::GameObject* shapeGo = engine::GameObject::Create(std::string(d.bone) + "_Shape", bone);
+        shapeGo->SetLayer(kLayer);
+        shapes.emplace_back(shapeGo);
         switch (d.shape) {
             case Shape::Box: {
-                auto* box = go.AddComponent<engine::BoxCollider>();
-                box->SetCenter(d.from - boneRest);
-                box->SetSize(d.size);
+                shapeGo->transform().SetLocalPosition(d.from - boneRest);
+                shapeGo->AddComponent<engine::BoxCollider>()->SetSize(d.size);
                 break;
             }
             case Shape::Sphere: {
-                auto* sphere = go.AddComponent<engine::SphereCollider>();
-                sphere->SetCenter(d.from - boneRest);
-                sphere->SetRadius(d.size.x);
+                shapeGo->transform().SetLocalPosition(d.from - boneRest);
+                shapeGo->AddComponent<engine::SphereCollider>()->SetRadius(d.size.x);
                 break;
             }
             case Shape::Capsule: {
-                const Vector3 span = d.to - d.from;
-                const Vector3 size = glm::abs(span);
-                const int axis = size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
-                auto* capsule = go.AddComponent<engine::CapsuleCollider>();
-                capsule->SetDirection(axis);
-                capsule->SetCenter((d.from + d.to) * 0.5f - boneRest);
+                Vector3 span = d.to - d.from;
+                shapeGo->transform().SetLocalPosition((d.from + d.to) * 0.5f - boneRest);
+                shapeGo->transform().SetLocalRotation(Along(span));
+                auto* capsule = shapeGo->AddComponent<engine::CapsuleCollider>();
                 capsule->SetRadius(d.size.x);
                 capsule->SetHeight(glm::length(span) + 2.0f * d.size.x);
                 break;
@@ -174,6 +181,8 @@ Ragdoll* Build(Body body, const std::vector<engine::Transform*>& bones) {
         }
     }
     ragdoll->Get();
+    // The shapes' objects are live only in a fall: a switched-off ragdoll costs the frame nothing.
+    ragdoll->turnOn = shapes;
     ragdoll->SetIsRagdoll(false);
     // The fall pose: the body's fall clip at its end, recorded, then the rest pose back.
     if (auto clip = RacerClips::ForState(body, body == Body::Horse ? "Fall_Horse" : "Fall_Jockey")) {
