@@ -11,6 +11,7 @@
 #include "platform/time/Time.h"
 #include "platform/tween/Tween.h"
 #include "racer/AvatarScript.h"
+#include "racer/RacerRagdoll.h"
 #include "racer/Ragdoll.h"
 #include "stage/ColliderExtention.h"
 #include "stage/StageTemplates.h"
@@ -162,6 +163,7 @@ engine::GameObject* AvatarAnimation::MakeFallParent(const char* name, const engi
 void AvatarAnimation::MakeGround(const engine::Vector3& at) {
     float height = m_Avata ? m_Avata->transform().position().y : 0.0f;
     engine::GameObject* go = engine::GameObject::Create("_Ground_" + gameObject().name());
+    go->SetLayer(RacerRagdoll::kFloorLayer);
     go->transform().SetPositionAndRotation({at.x, height - kGroundSize.y * 0.5f, at.z}, FallFrame());
     go->AddComponent<engine::BoxCollider>()->SetSize(kGroundSize);
     m_FallObjects.emplace_back(go);

@@ -9,6 +9,8 @@
 #include "platform/scene/GameObject.h"
 #include "racer/RacerClips.h"
 #include "racer/Ragdoll.h"
+#include "stage/StageItemControl.h"
+#include "stage/StageTemplates.h"
 
 namespace RacerRagdoll {
 
@@ -119,8 +121,14 @@ const std::vector<const char*>& BodyBones(Body body) {
 }
 
 Ragdoll* Build(Body body, const std::vector<engine::Transform*>& bones) {
-    engine::Physics::IgnoreLayerCollision(kLayer, kLayer, true);
     engine::LayerMask::SetLayerName(kLayer, kLayerName);
+    engine::LayerMask::SetLayerName(kFloorLayer, kFloorLayerName);
+    for (int layer = 0; layer < engine::LayerMask::kLayerCount; ++layer) {
+        bool meets = layer == kFloorLayer || layer == StageItemControl::kTrackEdgeLayer || layer == StageTemplates::kSceneryLayer;
+        engine::Physics::IgnoreLayerCollision(kLayer, layer, !meets);
+        // The floor is there for the bodies alone: the stage's volumes do not see it either.
+        if (layer != kLayer) engine::Physics::IgnoreLayerCollision(kFloorLayer, layer, true);
+    }
     auto node = [&](const char* name) { return bones[static_cast<size_t>(RacerRig::BoneIndex(body, name))]; };
     const std::vector<BodyDef>& defs = Defs(body);
     Ragdoll* ragdoll = nullptr;

@@ -12,9 +12,12 @@ class Ragdoll;
 
 namespace RacerRagdoll {
 
-// Ragdoll bodies collide with the track and its floor, not with each other (nor with other racers').
+// Ragdoll bodies collide with the floor laid under a fall, the track's edges and the scenery, and nothing
+// else: not with each other or other racers', and no trigger volume of the stage ever hears them.
 inline constexpr int kLayer = 13;
 inline constexpr const char* kLayerName = "Ragdoll";
+inline constexpr int kFloorLayer = 14;
+inline constexpr const char* kFloorLayerName = "RagdollFloor";
 
 // The bones that carry a body, in the order Ragdoll::rbs takes them (parents first).
 const std::vector<const char*>& BodyBones(RacerRig::Body body);
