@@ -77,7 +77,7 @@ protected:
         return static_cast<double>(most) * 4.0 / (a.width * a.height);
     }
 
-    // A camera on the racer's right at `distance`, looking at a point 1 m above `at`.
+    // A camera in the fog's colour; Aim places it `distance` along `right` from a point 1 m above `at`.
     engine::Camera* SideCamera() {
         engine::Camera* cam = MakeCamera(Vector3(0, 1, 10), Vector3(0, 1, 0), 40.0f);
         cam->backgroundColor = engine::RenderSettings::Get().fogColor;

@@ -4,10 +4,12 @@
 // bones below its own object (found by name, the first match in depth-first order).
 //
 // Layer 0 poses the rig from its rest pose; each higher layer whose weight is above 0 and whose current
-// state has a clip blends the bones that clip keys towards its pose by the layer's weight (an override
-// layer). Bones no current clip keys keep their rest pose, so a state without a clip stands the rig at rest.
-// When a layer's state changes, the rig fades from the pose it last had to the new one over the animator's
-// `poseFadeSeconds`, so logic switches states at once while the body moves on without a jump.
+// state has a clip either blends the bones that clip keys towards its pose by the layer's weight (an
+// override layer) or adds the clip's turns and offsets on top, scaled by the weight (an additive layer).
+// Bones no current clip keys keep their rest pose, so a state without a clip stands the rig at rest.
+// When a layer's state changes, the rig fades from the pose it last had to the new one over the
+// transition's own duration or the animator's `poseFadeSeconds`, so logic switches states at once while
+// the body moves on without a jump.
 #pragma once
 
 #include <memory>
