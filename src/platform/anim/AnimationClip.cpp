@@ -64,9 +64,9 @@ BonePose AnimationClip::Sample(const BoneTrack& track, float t) const {
         key.time += static_cast<float>(cycles);
         return key;
     };
-    int k = -1;
-    for (int i = 0; i < n; ++i)
-        if (keys[static_cast<size_t>(i)].time <= t) k = i;
+    // Keys are in time order: the first key after t, less one (-1 when t is before every key).
+    auto after = std::upper_bound(keys.begin(), keys.end(), t, [](float time, const PoseKey& key) { return time < key.time; });
+    int k = static_cast<int>(after - keys.begin()) - 1;
     PoseKey k1 = at(k), k2 = at(k + 1);
     PoseKey k0 = loop ? at(k - 1) : at(std::max(k - 1, 0));
     PoseKey k3 = loop ? at(k + 2) : at(std::min(k + 2, n - 1));
