@@ -95,6 +95,11 @@ void AvatarMoveBase::SetSpeed(float value) {
     if (a && a->AnimationRoot()) a->AnimationRoot()->SetSpeed(value);
 }
 
+void AvatarMoveBase::AddGroundTravel(float metres) {
+    IAvatarMoveOwner* a = Owner();
+    if (a && a->AnimationRoot()) a->AnimationRoot()->AddGroundTravel(metres);
+}
+
 void AvatarMoveBase::SetIsBreaking(bool breaking) {
     IAvatarMoveOwner* a = Owner();
     if (a && a->AnimationRoot()) a->AnimationRoot()->SetBreaking(breaking);
@@ -319,12 +324,14 @@ void AvatarMoveBase::FixedPosition() {
     _speed_f_curve = CurveC(_speed_f_Norm()) * _speed_f;
     SetSpeed(_speed_f_curve);
     float dt = deltaTime();
+    const float before = m_MoveDistance;
     if (m_InBreaking) {
         m_MoveDistance += _speed_f * moveSpeedStep * dt;
     } else {
         // The guide factor is already inside dt; it enters this advance a second time.
         m_MoveDistance += _speed_f_curve * moveSpeedStep * dt * RaceGuides::TimeFactor();
     }
+    AddGroundTravel(m_MoveDistance - before);
     StageItemControl* stage = CurrentStage();
     if (!stage || !stage->trackSpline) return;
     engine::Spline& spline = *stage->trackSpline;

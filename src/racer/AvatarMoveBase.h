@@ -133,6 +133,8 @@ public:
     // The animator's "Speed" (read from the first body, written to all).
     float Speed() const;
     void SetSpeed(float value);
+    // The ground the racer covered in a step, for the gallop's cycle.
+    void AddGroundTravel(float metres);
     // Braking look: the animators' "IsBreaking" and the brake dust.
     void SetIsBreaking(bool breaking);
 

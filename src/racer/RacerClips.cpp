@@ -20,7 +20,8 @@ constexpr float kDeg = engine::Mathf::Rad2Deg;
 
 // Hind left, hind right, fore right, fore left: a rotary gallop. RacerRig::LegAt order is FL, FR, BL, BR.
 constexpr float kFootfall[kLegCount] = {0.42f, 0.32f, 0.0f, 0.10f};
-constexpr int kRunKeys = 30;
+// Enough keys that each stance, a ninth of the cycle, is keyed several times and its sweep stays straight.
+constexpr int kRunKeys = 72;
 
 float Wave(float t, float phase) { return std::cos(kTau * (t - phase)); }
 float Swing(float t, float phase) { return std::sin(kTau * (t - phase)); }
@@ -192,7 +193,7 @@ float RunBob(float t) { return -0.035f + 0.035f * Wave(t, 0.83f); }
 float RunPitch(float t) { return -4.0f * Wave(t, 0.05f); }
 
 // Fore and hind soles: where a hoof lands and where it leaves the ground.
-constexpr float kForeLand = 0.89f, kForeLift = 0.26f, kHindLand = -0.20f, kHindLift = -0.76f;
+constexpr float kForeLand = 0.89f, kForeLift = kForeLand - kStanceSweep, kHindLand = -0.17f, kHindLift = kHindLand - kStanceSweep;
 
 SoleTarget GallopSole(const Leg& leg, float t, int index) {
     const float p = Frac(t - kFootfall[index]);
@@ -204,12 +205,12 @@ SoleTarget GallopSole(const Leg& leg, float t, int index) {
     }
     const float s = (p - kStanceShare) / (1.0f - kStanceShare);
     if (leg.fore) {
-        static const Curve y{{0.0f, 0.0f}, {0.22f, 0.30f}, {0.48f, 0.52f}, {0.76f, 0.30f}, {1.0f, 0.0f}};
+        static const Curve y{{0.0f, 0.0f}, {0.22f, 0.30f}, {0.48f, 0.52f}, {0.76f, 0.30f}, {0.9f, 0.12f}, {1.0f, 0.0f}};
         static const Curve z{{0.0f, kForeLift}, {0.22f, kForeLift - 0.02f}, {0.48f, 0.46f}, {0.76f, kForeLand + 0.16f}, {1.0f, kForeLand}};
         static const Curve flex{{0.0f, 12.0f}, {0.22f, 70.0f}, {0.48f, 95.0f}, {0.76f, 0.0f}, {1.0f, 0.0f}};
         return {y(s), z(s), flex(s)};
     }
-    static const Curve y{{0.0f, 0.0f}, {0.25f, 0.32f}, {0.55f, 0.32f}, {0.8f, 0.16f}, {1.0f, 0.0f}};
+    static const Curve y{{0.0f, 0.0f}, {0.25f, 0.32f}, {0.55f, 0.32f}, {0.8f, 0.16f}, {0.92f, 0.08f}, {1.0f, 0.0f}};
     static const Curve z{{0.0f, kHindLift}, {0.25f, kHindLift + 0.08f}, {0.55f, -0.40f}, {0.8f, kHindLand + 0.02f}, {1.0f, kHindLand}};
     static const Curve flex{{0.0f, 12.0f}, {0.25f, 50.0f}, {0.55f, 25.0f}, {0.8f, 0.0f}, {1.0f, 0.0f}};
     return {y(s), z(s), flex(s)};
@@ -257,6 +258,34 @@ void Idle(float t, Pose& horse, Pose& jockey) {
     jockey.Move(kJockeyChest, {0.0f, 0.005f * Swing(t * 2.0f, 0.0f), 0.0f});
     jockey.Turn(kJockeyHead, {3.0f * Swing(t, 0.25f), 12.0f * Swing(t, 0.0f), 0.0f});
     for (int side = 0; side < 2; ++side) jockey.Pitch(JockeySide(side).upperArm, 2.0f * Swing(t * 2.0f, 0.0f));
+}
+
+// Standby variations: a look aside at the crowd, and a bite of grass with a tail swish.
+void IdleLook(float t, Pose& horse, Pose& jockey) {
+    static const Curve look{{0.0f, 0.0f}, {0.25f, 1.0f}, {0.7f, 1.0f}, {1.0f, 0.0f}};
+    const float l = look(t);
+    horse.Move(kHorseSpine1, {0.0f, 0.006f * Swing(t * 2.0f, 0.0f), 0.0f});
+    horse.Turn(kHorseNeck1, {-4.0f * l, 24.0f * l, 0.0f});
+    horse.Turn(kHorseNeck2, {-2.0f * l, 12.0f * l, 0.0f});
+    horse.Turn(kHorseHead, {-6.0f * l, 14.0f * l, 6.0f * l});
+    horse.Turn(kHorseTail1, {8.0f, 10.0f * Swing(t, 0.0f), 0.0f});
+    PlantAll(horse);
+    jockey.Turn(kJockeyChest, {0.0f, 8.0f * l, 0.0f});
+    jockey.Turn(kJockeyHead, {4.0f * l, 20.0f * l, 0.0f});
+}
+
+void IdleGraze(float t, Pose& horse, Pose& jockey) {
+    static const Curve down{{0.0f, 0.0f}, {0.3f, 1.0f}, {0.75f, 1.0f}, {1.0f, 0.0f}};
+    const float d = down(t), chew = d * Swing(t * 6.0f, 0.0f);
+    horse.Pitch(kHorseNeck1, 38.0f * d);
+    horse.Pitch(kHorseNeck2, 22.0f * d);
+    horse.Pitch(kHorseHead, 18.0f * d + 3.0f * chew);
+    horse.Turn(kHorseTail1, {10.0f, 30.0f * Swing(t * 2.0f, 0.0f), 0.0f});
+    horse.Turn(kHorseTail2, {6.0f, 30.0f * Swing(t * 2.0f, 0.15f), 0.0f});
+    PlantAll(horse);
+    jockey.Pitch(kJockeySpine, 6.0f * d);
+    jockey.Pitch(kJockeyHead, 12.0f * d);
+    for (int side = 0; side < 2; ++side) jockey.Pitch(JockeySide(side).upperArm, 8.0f * d);
 }
 
 void Brake(float t, Pose& horse, Pose& jockey) {
@@ -474,6 +503,8 @@ struct StateClip {
 const std::vector<StateClip>& StateClips() {
     static const std::vector<StateClip> clips = {
         {"Idle", true, 16, Idle},
+        {"Idle_Look", true, 16, IdleLook},
+        {"Idle_Graze", true, 24, IdleGraze},
         {"Run", true, kRunKeys, Run},
         {"Brake", true, 8, Brake},
         {"Horse_jumping", false, 21, Jump},

@@ -17,7 +17,12 @@ namespace RacerClips {
 // and the share of the cycle it stays down. Hind left, hind right, fore right, fore left, then the
 // suspension with no hoof down.
 float FootfallPhase(int leg);
-inline constexpr float kStanceShare = 0.24f;
+inline constexpr float kStanceShare = 0.11f;
+// How far (metres) a planted sole travels back under the body during its stance, fore and hind alike, and
+// so the ground one gallop cycle covers when the soles do not slide: the run state's cycle follows the
+// ground speed at one cycle per stride.
+inline constexpr float kStanceSweep = 0.63f;
+inline constexpr float kStrideLength = kStanceSweep / kStanceShare;
 
 // The clip a body shows in a state of the racer controller, by the state's name; null for a state that
 // holds the rest pose. Each call builds the clip afresh.

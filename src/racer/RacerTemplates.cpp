@@ -18,6 +18,8 @@
 #include "racer/AvatarMoveBase.h"
 #include "racer/AvatarScript.h"
 #include "racer/RacerClips.h"
+#include "racer/RacerRagdoll.h"
+#include "racer/Ragdoll.h"
 #include "racer/RacerRig.h"
 
 namespace RacerTemplates {
@@ -35,9 +37,10 @@ using engine::AnimatorParameterType;
 
 // The speed below which the legs stand still.
 constexpr float kMovingSpeed = 0.1f;
-// One gallop cycle lasts 0.6 s at speed 12: the run state plays at speed / 12.
+// The run state's length at speed 1; it plays at one cycle per stride of ground covered.
 constexpr float kRunCycleSeconds = 0.6f;
-constexpr float kRunCyclePerSpeed = 1.0f / 12.0f;
+// Idle variations blend in slowly; the gallop picks up quickly.
+constexpr float kStandbyBlendSeconds = 0.6f;
 
 struct Look {
     const char* path;
@@ -69,6 +72,7 @@ AnimatorCondition IfNot(const char* p) { return {AnimatorConditionMode::IfNot, p
 AnimatorCondition Greater(const char* p, float v) { return {AnimatorConditionMode::Greater, p, v}; }
 AnimatorCondition Less(const char* p, float v) { return {AnimatorConditionMode::Less, p, v}; }
 AnimatorCondition Equals(const char* p, int v) { return {AnimatorConditionMode::Equals, p, static_cast<float>(v)}; }
+AnimatorCondition NotEqual(const char* p, int v) { return {AnimatorConditionMode::NotEqual, p, static_cast<float>(v)}; }
 
 engine::AnimatorTransition To(const char* state, std::vector<AnimatorCondition> conditions) {
     engine::AnimatorTransition t;
@@ -105,6 +109,7 @@ std::shared_ptr<engine::AnimatorController> BuildController(RacerRig::Body body)
         return &c->parameters.back();
     };
     param(RacerAnim::kSpeed, AnimatorParameterType::Float);
+    param(RacerAnim::kGroundSpeed, AnimatorParameterType::Float);
     param(RacerAnim::kIsBreaking, AnimatorParameterType::Bool);
     param(RacerAnim::kJump, AnimatorParameterType::Trigger);
     param(RacerAnim::kObstacle, AnimatorParameterType::Trigger);
@@ -120,13 +125,34 @@ std::shared_ptr<engine::AnimatorController> BuildController(RacerRig::Body body)
     engine::AnimatorLayer base;
     base.name = "Base Layer";
     base.defaultState = "Idle";
-    base.states.push_back(State("Idle", 2.0f, true,
-                                {To("Run", {Greater(RacerAnim::kSpeed, kMovingSpeed)}), To("Upgrade_Leg", {If(RacerAnim::kLeg)}),
-                                 To("Upgrade_Tail", {If(RacerAnim::kTail)})}));
+    // Idle and its standby variations ("Standby" 1 and 2; 0 and the end value 10 stand in the plain idle).
+    auto standby = [](const char* state, int value) {
+        engine::AnimatorTransition t = To(state, {Equals(RacerAnim::kStandby, value)});
+        t.duration = kStandbyBlendSeconds;
+        return t;
+    };
+    auto leave = [](int value) {
+        engine::AnimatorTransition t = To("Idle", {NotEqual(RacerAnim::kStandby, value)});
+        t.duration = kStandbyBlendSeconds;
+        return t;
+    };
+    const std::vector<engine::AnimatorTransition> idleExits = {To("Run", {Greater(RacerAnim::kSpeed, kMovingSpeed)}),
+                                                               To("Upgrade_Leg", {If(RacerAnim::kLeg)}),
+                                                               To("Upgrade_Tail", {If(RacerAnim::kTail)})};
+    std::vector<engine::AnimatorTransition> idle = idleExits;
+    idle.push_back(standby("Idle_Look", 1));
+    idle.push_back(standby("Idle_Graze", 2));
+    base.states.push_back(State("Idle", 2.0f, true, idle));
+    for (auto [state, value] : {std::pair<const char*, int>{"Idle_Look", 1}, {"Idle_Graze", 2}}) {
+        std::vector<engine::AnimatorTransition> t = idleExits;
+        t.push_back(leave(value));
+        base.states.push_back(State(state, 3.0f, true, t));
+    }
     engine::AnimatorState run = State("Run", kRunCycleSeconds, true,
                                       {To("Brake", {If(RacerAnim::kIsBreaking)}), To("Idle", {Less(RacerAnim::kSpeed, kMovingSpeed)})});
-    run.speed = kRunCyclePerSpeed;
-    run.speedParameter = RacerAnim::kSpeed;
+    // One cycle per stride over the ground, so planted soles stand still on it.
+    run.speed = kRunCycleSeconds / RacerClips::kStrideLength;
+    run.speedParameter = RacerAnim::kGroundSpeed;
     base.states.push_back(run);
     base.states.push_back(State("Brake", 0.8f, true,
                                 {To("Idle", {Less(RacerAnim::kSpeed, kMovingSpeed)}),
@@ -155,6 +181,8 @@ std::shared_ptr<engine::AnimatorController> BuildController(RacerRig::Body body)
     engine::AnimatorLayer stumble;
     stumble.name = "Stumble";
     stumble.defaultWeight = 0.0f;
+    // The stumble's dip and nod go on top of whatever the legs are doing.
+    stumble.blending = engine::AnimatorLayerBlending::Additive;
     stumble.states = {State("Empty", 1.0f, true, {}), State("Stumble", 0.6f, false, {AfterExit("Empty")})};
     engine::AnimatorTransition hit = To("Stumble", {If(RacerAnim::kObstacle)});
     hit.canTransitionToSelf = true;
@@ -306,6 +334,7 @@ GameObject* BuildRacer(const Look& look, Transform* parent) {
         avatar->horseLegEffect.emplace_back(Dust(Child("Dust", &sole->transform()), Color(0.75f, 0.62f, 0.45f, 0.8f), 6));
     }
     horseAnim->anim = AddAnimator(horse, RacerRig::Body::Horse);
+    horseAnim->horseRagdoll = RacerRagdoll::Build(RacerRig::Body::Horse, horseBones);
 
     // Jockey: crouched in the saddle, riding on the horse's back bone so it goes with every stride.
     Transform* saddle = horseBones[static_cast<size_t>(RacerRig::BoneIndex(RacerRig::Body::Horse, RacerRig::kSaddleBone))];
@@ -321,6 +350,7 @@ GameObject* BuildRacer(const Look& look, Transform* parent) {
     avatar->smrJockeyHat = RigPart("Hat", &jockeyT, Part::JockeyHat, jockeyBones, Mat(p + "Cap", look.cap));
     avatar->smrJockeyShoes = RigPart("Shoes", &jockeyT, Part::JockeyShoes, jockeyBones, Mat("JockeyBoots", Color(0.1f, 0.08f, 0.07f)));
     jockeyAnim->anim = AddAnimator(jockey, RacerRig::Body::Jockey);
+    jockeyAnim->jockeyRagdoll = RacerRagdoll::Build(RacerRig::Body::Jockey, jockeyBones);
     animRoot->items = {horseAnim, jockeyAnim};
 
     GameObject* look_at = Child("CameraLookAt", &root->transform(), {0, 1.5f, 2.0f});

@@ -1,4 +1,4 @@
-// Physics: trigger events and their timing, ray casts, collider bounds, rigid bodies and determinism.
+// Physics: trigger events and their timing, ray casts, collider bounds, rigid bodies, joints and determinism.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Joint.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
@@ -871,6 +872,108 @@ TEST_F(BodyTest, ABodySwitchedToDynamicInsideATriggerEventFliesFromTheNextStep) 
 }
 
 // Drops a heap of bodies onto a floor and knocks some of them; returns every pose bit for bit.
+
+// A bar hung by a joint from a fixed kinematic anchor, swung hard sideways and forwards: the pivot holds and
+// the bar stays inside the joint's limits.
+struct JointCase {
+    const char* name;
+    engine::JointKind kind;
+    float limit;        // radians: the cone's swing or the hinge's turn either way
+    Vector3 push;       // velocity given to the bar's end
+    float sideAllowed;  // how far (radians) the bar may leave the hinge's plane
+};
+
+class JointTest : public BodyTest, public ::testing::WithParamInterface<JointCase> {};
+
+TEST_P(JointTest, HoldsThePivotAndTheLimits) {
+    const JointCase& c = GetParam();
+    Rigidbody* anchor = MakeBody("anchor", Vector3(0, 5, 0));
+    anchor->SetIsKinematic(true);
+    GameObject* barGo = GameObject::Create("bar");
+    barGo->transform().SetPosition(Vector3(0, 4.5f, 0));
+    auto* shape = barGo->AddComponent<CapsuleCollider>();
+    shape->SetRadius(0.1f);
+    shape->SetHeight(1.0f);
+    shape->SetCenter(Vector3(0, -0.5f, 0));
+    auto* bar = barGo->AddComponent<Rigidbody>();
+    auto* joint = barGo->AddComponent<engine::Joint>();
+    joint->kind = c.kind;
+    joint->axis = c.kind == engine::JointKind::Hinge ? Vector3(1, 0, 0) : Vector3(0, -1, 0);
+    joint->swingLimit1 = joint->swingLimit2 = c.limit;
+    joint->lowLimit = -c.limit;
+    joint->highLimit = c.limit;
+    joint->Connect(anchor);
+    EXPECT_EQ(joint->connectedBody(), anchor);
+    bar->SetVelocity(c.push);
+    float worstPivot = 0.0f, worstSwing = 0.0f, worstSide = 0.0f;
+    for (int i = 0; i < 150; ++i) {
+        Steps(1);
+        Vector3 pivot = barGo->transform().position();
+        Vector3 down = barGo->transform().rotation() * Vector3(0, -1, 0);
+        worstPivot = std::max(worstPivot, glm::length(pivot - Vector3(0, 4.5f, 0)));
+        worstSwing = std::max(worstSwing, std::acos(std::clamp(-down.y, -1.0f, 1.0f)));
+        worstSide = std::max(worstSide, std::fabs(std::asin(std::clamp(down.x, -1.0f, 1.0f))));
+    }
+    EXPECT_TRUE(joint->IsActing());
+    EXPECT_EQ(world().stats().actingJoints, 1);
+    // A hard swing stretches a joint a little at its limit before the solver pulls it back.
+    EXPECT_LT(worstPivot, 0.1f) << "the bar stays on its pivot";
+    EXPECT_LT(worstSwing, c.limit + 0.2f) << "and inside its limit";
+    EXPECT_GT(worstSwing, c.limit * 0.5f) << "the push did swing it";
+    EXPECT_LT(worstSide, c.sideAllowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, JointTest,
+                         ::testing::Values(JointCase{"Cone", engine::JointKind::ConeTwist, 0.5f, Vector3(6, 0, 4), 0.62f},
+                                           JointCase{"Hinge", engine::JointKind::Hinge, 0.7f, Vector3(3, 0, 6), 0.05f}),
+                         [](const ::testing::TestParamInfo<JointCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BodyTest, GripSlowsASlidingBoxAndARestingBodySleepsUntilPushed) {
+    MakeBox("ground", Vector3(0, -0.5f, 0), Vector3(200, 1, 200));
+    std::vector<float> slid;
+    for (float friction : {0.1f, 0.5f, 1.6f}) {
+        Rigidbody* box = MakeBody("box", Vector3(0, 0.5f, 0));
+        box->SetFriction(friction);
+        box->SetVelocity(Vector3(0, 0, 6));
+        Steps(150);
+        slid.push_back(box->transform().position().z);
+        engine::Destroy(&box->gameObject());
+        Step();
+    }
+    EXPECT_GT(slid[0], slid[1]);
+    EXPECT_GT(slid[1], slid[2]) << "a firmer grip stops it sooner";
+    Rigidbody* sleeper = MakeBody("sleeper", Vector3(0, 0.6f, 0));
+    sleeper->SetSleepThreshold(0.3f);
+    Rigidbody* awake = MakeBody("awake", Vector3(5, 0.6f, 0));
+    Steps(200);
+    EXPECT_EQ(sleeper->velocity(), Vector3(0.0f)) << "asleep: not simulated at all";
+    sleeper->SetVelocity(Vector3(2, 0, 0));
+    Steps(5);
+    EXPECT_GT(sleeper->transform().position().x, 0.1f) << "a push wakes it";
+    EXPECT_NEAR(awake->transform().position().y, 0.5f, 0.02f);
+}
+
+TEST_F(BodyTest, AJointRestsWhileBothBodiesAreKinematicAndLetsGoOfADestroyedBody) {
+    Rigidbody* a = MakeBody("a", Vector3(0, 5, 0));
+    Rigidbody* b = MakeBody("b", Vector3(0, 3.9f, 0));
+    a->SetIsKinematic(true);
+    b->SetIsKinematic(true);
+    auto* joint = b->gameObject().AddComponent<engine::Joint>();
+    joint->Connect(a);
+    Steps(2);
+    EXPECT_FALSE(joint->IsActing()) << "nothing moves: the joint waits";
+    b->SetIsKinematic(false);
+    Steps(2);
+    EXPECT_TRUE(joint->IsActing());
+    engine::Destroy(&a->gameObject());
+    Step(2);
+    EXPECT_FALSE(joint->IsActing());
+    EXPECT_EQ(world().stats().actingJoints, 0);
+    float y = b->transform().position().y;
+    Steps(10);
+    EXPECT_LT(b->transform().position().y, y - 0.05f) << "the body left on its own falls";
+}
+
 std::vector<float> RunHeap() {
     engine::Engine e;
     GameObject* floor = GameObject::Create("floor");

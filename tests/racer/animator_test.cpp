@@ -1,4 +1,5 @@
-// The animation facility: keyframed curves and the animator's parameters, layers, states and transitions.
+// The animation facility: keyframed curves and the animator's parameters, layers (override and additive),
+// states and transitions with their blend times.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -196,5 +197,72 @@ TEST_F(AnimatorTest, TheRacerControllerIsSoundAndJumpsForItsLength) {
     EXPECT_NEAR(frames / 60.0, RacerTemplates::kJumpStateLength, 2.0 / 60.0);
     EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("Run"));
 }
+
+}  // namespace
+
+namespace {
+
+// One bone under the animator, a base clip turning it 10 degrees about x and a second layer's clip turning
+// it 20 degrees, at half weight.
+struct BlendCase {
+    const char* name;
+    engine::AnimatorLayerBlending blending;
+    float degrees;
+};
+
+class AnimatorBlendTest : public AnimatorTest, public ::testing::WithParamInterface<BlendCase> {};
+
+std::shared_ptr<engine::AnimatorController> BoneController(engine::AnimatorLayerBlending blending) {
+    auto clip = [](float degrees) {
+        auto c = std::make_shared<engine::AnimationClip>();
+        c->Key("Bone", 0.0f, {degrees, 0, 0}).Key("Bone", 1.0f, {degrees, 0, 0});
+        return c;
+    };
+    auto c = std::make_shared<engine::AnimatorController>();
+    c->parameters = {{"go", AnimatorParameterType::Trigger}};
+    engine::AnimatorLayer base;
+    base.states = {{"A", 1.0f, true, 1.0f, "", {}, clip(10.0f)}, {"B", 1.0f, true, 1.0f, "", {}, clip(-30.0f)}};
+    engine::AnimatorTransition slow{"B", {{AnimatorConditionMode::If, "go", 0.0f}}};
+    slow.duration = 0.5f;
+    base.states[0].transitions.push_back(slow);
+    engine::AnimatorLayer top;
+    top.defaultWeight = 0.5f;
+    top.blending = blending;
+    top.states = {{"T", 1.0f, true, 1.0f, "", {}, clip(20.0f)}};
+    c->layers = {base, top};
+    return c;
+}
+
+float BoneDegrees(Animator& a) {
+    engine::Transform* bone = a.PosedBone("Bone");
+    return bone ? glm::degrees(glm::eulerAngles(bone->localRotation()).x) : -999.0f;
+}
+
+TEST_P(AnimatorBlendTest, LayersOverrideOrAddAndTransitionsBlendOverTheirOwnTime) {
+    auto* go = engine::GameObject::Create("body");
+    engine::GameObject::Create("Bone", &go->transform());
+    auto* a = go->AddComponent<Animator>();
+    a->SetController(BoneController(GetParam().blending));
+    a->Advance(0.01f);
+    EXPECT_NEAR(BoneDegrees(*a), GetParam().degrees, 0.05f);
+    // Into B (-30) over the transition's half second: a quarter second in, halfway there.
+    a->SetTrigger("go");
+    a->Advance(0.0f);
+    a->Advance(0.25f);
+    float b = GetParam().blending == engine::AnimatorLayerBlending::Additive ? -30.0f + 10.0f : -5.0f;
+    EXPECT_NEAR(BoneDegrees(*a), (GetParam().degrees + b) * 0.5f, 0.5f);
+    a->Advance(0.3f);
+    EXPECT_NEAR(BoneDegrees(*a), b, 0.05f);
+    // An animator that leaves the rig to something else keeps running without touching the bone.
+    a->writesPose = false;
+    a->transform().GetChild(0)->SetLocalRotation(engine::Quaternion(1, 0, 0, 0));
+    a->Advance(0.3f);
+    EXPECT_NEAR(BoneDegrees(*a), 0.0f, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blending, AnimatorBlendTest,
+                         ::testing::Values(BlendCase{"Override", engine::AnimatorLayerBlending::Override, 15.0f},
+                                           BlendCase{"Additive", engine::AnimatorLayerBlending::Additive, 20.0f}),
+                         [](const ::testing::TestParamInfo<BlendCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "platform/render/SkinnedMeshBuilder.h"
 #include "platform/resources/Resources.h"
 #include "platform/scene/GameObject.h"
+#include "platform/time/Time.h"
 #include "racer/AvatarAnimation.h"
+#include "racer/AvatarMoveBase.h"
 #include "racer/AvatarScript.h"
 #include "racer/PellCharacterDress.h"
 #include "racer/RacerClips.h"
@@ -76,6 +78,8 @@ protected:
     static void Gallop(AvatarScript& a, float speed) {
         a.animationRoot->StopIdleDelay();
         a.animationRoot->SetSpeed(speed);
+        // The ground a racer of speed step 1 covers at that speed, which the legs keep pace with.
+        a.animationRoot->SetGroundSpeed(speed * AvatarMoveBase::kStepTime / engine::Time::fixedDeltaTime());
     }
 };
 
@@ -249,8 +253,10 @@ TEST_P(GallopTest, EachHoofLandsOncePerStrideInTurn) {
     };
     std::vector<Track> hooves(4);
     for (int i = 0; i < 4; ++i) hooves[static_cast<size_t>(i)].down = HoofHeight(*a, i) <= kDown;
-    while (anim.GetCurrentAnimatorStateInfo(0).normalizedTime < start + strides) {
-        Step();
+    // Sampled four times a frame: at top speed a hoof is down for little more than a frame.
+    for (int samples = 0; anim.GetCurrentAnimatorStateInfo(0).normalizedTime < start + strides; ++samples) {
+        ASSERT_LT(samples, 4800) << "the gallop stands still";
+        anim.Advance(static_cast<float>(engine::Engine::kHeadlessFrameTime) / 4.0f);
         const float t = anim.GetCurrentAnimatorStateInfo(0).normalizedTime;
         for (int i = 0; i < 4; ++i) {
             Track& h = hooves[static_cast<size_t>(i)];

@@ -7,6 +7,7 @@
 
 #include "platform/time/Time.h"
 #include "racer/AvatarAnimation.h"
+#include "racer/AvatarMoveBase.h"
 #include "racer/AvatarScript.h"
 #include "racer/RacerTemplates.h"
 #include "racer/RacerThemes.h"
@@ -96,6 +97,7 @@ protected:
         for (AvatarScript* a : {player, rival}) {
             a->animationRoot->StopIdleDelay();
             a->animationRoot->SetSpeed(12.0f);
+            a->animationRoot->SetGroundSpeed(12.0f * AvatarMoveBase::kStepTime / engine::Time::fixedDeltaTime());
         }
         Step(40);
         // Into the part of the stride where the fores carry the horse and the hinds swing under.

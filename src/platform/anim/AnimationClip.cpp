@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/scene/GameObject.h"
+
 namespace engine {
 
 namespace {
@@ -62,9 +64,9 @@ BonePose AnimationClip::Sample(const BoneTrack& track, float t) const {
         key.time += static_cast<float>(cycles);
         return key;
     };
-    int k = -1;
-    for (int i = 0; i < n; ++i)
-        if (keys[static_cast<size_t>(i)].time <= t) k = i;
+    // Keys are in time order: the first key after t, less one (-1 when t is before every key).
+    auto after = std::upper_bound(keys.begin(), keys.end(), t, [](float time, const PoseKey& key) { return time < key.time; });
+    int k = static_cast<int>(after - keys.begin()) - 1;
     PoseKey k1 = at(k), k2 = at(k + 1);
     PoseKey k0 = loop ? at(k - 1) : at(std::max(k - 1, 0));
     PoseKey k3 = loop ? at(k + 2) : at(std::min(k + 2, n - 1));
@@ -106,6 +108,19 @@ std::string AnimationClip::Problem() const {
                 return "clip \"" + name + "\": bone \"" + t.bone + "\" has a key at " + FormatTime(k.time) + ", outside [0, 1]";
     }
     return {};
+}
+
+void AnimationClip::PoseNodes(float t, const std::vector<Transform*>& nodes, const std::vector<Quaternion>& restRotations,
+                              const std::vector<Vector3>& restPositions) const {
+    size_t n = std::min(nodes.size(), std::min(restRotations.size(), restPositions.size()));
+    for (size_t i = 0; i < n; ++i) {
+        if (!nodes[i]) continue;
+        const BoneTrack* track = Track(nodes[i]->gameObject().name());
+        if (!track || track->keys.empty()) continue;
+        BonePose p = Sample(*track, t);
+        nodes[i]->SetLocalRotation(restRotations[i] * p.rotation);
+        nodes[i]->SetLocalPosition(restPositions[i] + p.offset);
+    }
 }
 
 }  // namespace engine

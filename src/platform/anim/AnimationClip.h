@@ -4,10 +4,12 @@
 // bones below its own object (found by name, the first match in depth-first order).
 //
 // Layer 0 poses the rig from its rest pose; each higher layer whose weight is above 0 and whose current
-// state has a clip blends the bones that clip keys towards its pose by the layer's weight (an override
-// layer). Bones no current clip keys keep their rest pose, so a state without a clip stands the rig at rest.
-// When a layer's state changes, the rig fades from the pose it last had to the new one over the animator's
-// `poseFadeSeconds`, so logic switches states at once while the body moves on without a jump.
+// state has a clip either blends the bones that clip keys towards its pose by the layer's weight (an
+// override layer) or adds the clip's turns and offsets on top, scaled by the weight (an additive layer).
+// Bones no current clip keys keep their rest pose, so a state without a clip stands the rig at rest.
+// When a layer's state changes, the rig fades from the pose it last had to the new one over the
+// transition's own duration or the animator's `poseFadeSeconds`, so logic switches states at once while
+// the body moves on without a jump.
 #pragma once
 
 #include <memory>
@@ -17,6 +19,8 @@
 #include "platform/math/Math.h"
 
 namespace engine {
+
+class Transform;
 
 struct PoseKey {
     float time = 0.0f;            // normalised, in [0, 1]
@@ -47,6 +51,12 @@ public:
     const BoneTrack* Track(const std::string& bone) const;
     // A track's pose at normalised time t (wrapped into [0, 1) when looping, clamped otherwise).
     BonePose Sample(const BoneTrack& track, float t) const;
+
+    // Poses nodes at normalised time t (a figure posed once, by hand or at authoring time, with no
+    // animator): each node the clip keys by name takes its rest local pose (`restRotations`,
+    // `restPositions`, one per node in order) with the clip's turn and offset on top; the others are left.
+    void PoseNodes(float t, const std::vector<Transform*>& nodes, const std::vector<Quaternion>& restRotations,
+                   const std::vector<Vector3>& restPositions) const;
 
     // Builder: keys one bone at one time; tracks and keys stay sorted.
     AnimationClip& Key(const std::string& bone, float time, const Vector3& euler, const Vector3& offset = Vector3(0.0f));

@@ -240,6 +240,7 @@ bool Animator::TryTransition(LayerRun& run, const AnimatorLayer& layer, const An
                 m_values[i].b = false;
     }
     Enter(run, dest, t.offset);
+    if (t.duration >= 0.0f) m_nextFade = m_nextFade < 0.0f ? t.duration : std::min(m_nextFade, t.duration);
     return true;
 }
 
@@ -367,20 +368,30 @@ void Animator::ApplyPose() {
             int b = boneOf[ti];
             if (b < 0) continue;
             BonePose sample = s.clip->Sample(track, t);
-            pose[static_cast<size_t>(b)] = li == 0 ? sample : Blend(pose[static_cast<size_t>(b)], sample, weight);
+            BonePose& out = pose[static_cast<size_t>(b)];
+            if (li == 0)
+                out = sample;
+            else if (m_controller->layers[li].blending == AnimatorLayerBlending::Additive)
+                out = BonePose{out.rotation * Slerp(Quaternion(1.0f, 0.0f, 0.0f, 0.0f), sample.rotation, weight),
+                               out.offset + sample.offset * weight};
+            else
+                out = Blend(out, sample, weight);
         }
     }
     if (changed) {
         bool first = m_posedStates.size() != m_layers.size();
         m_posedStates.resize(m_layers.size());
         for (size_t li = 0; li < m_layers.size(); ++li) m_posedStates[li] = m_layers[li].state;
-        if (!first && poseFadeSeconds > 0.0f) {
+        float seconds = m_nextFade >= 0.0f ? m_nextFade : poseFadeSeconds;
+        if (!first && seconds > 0.0f) {
             m_fadeFrom.resize(m_bones.size());
             for (size_t b = 0; b < m_bones.size(); ++b) m_fadeFrom[b] = m_bones[b].last;
-            m_fadeLeft = poseFadeSeconds;
+            m_fadeLeft = m_fadeTotal = seconds;
         }
     }
-    float fade = m_fadeLeft > 0.0f && poseFadeSeconds > 0.0f ? m_fadeLeft / poseFadeSeconds : 0.0f;
+    m_nextFade = -1.0f;
+    if (!writesPose) return;
+    float fade = m_fadeLeft > 0.0f && m_fadeTotal > 0.0f ? m_fadeLeft / m_fadeTotal : 0.0f;
     for (size_t b = 0; b < m_bones.size(); ++b) {
         Bone& bone = m_bones[b];
         if (!bone.node) continue;

@@ -58,6 +58,7 @@ struct AnimatorTransition {
     bool hasExitTime = false;
     float exitTime = 1.0f;      // normalised time of the source state
     float offset = 0.0f;        // normalised time the destination starts at
+    float duration = -1.0f;     // seconds the pose blends into the destination; negative: poseFadeSeconds
     bool canTransitionToSelf = false;  // any-state transitions: may re-enter the current state
 };
 
@@ -72,9 +73,14 @@ struct AnimatorState {
     AnimationClipPtr clip;
 };
 
+// Override: the layer's clip pulls the bones it keys towards its pose by the layer's weight. Additive: its
+// clip's turns and offsets (from rest) are added on top of what the layers below give, scaled by the weight.
+enum class AnimatorLayerBlending { Override, Additive };
+
 struct AnimatorLayer {
     std::string name;
     float defaultWeight = 1.0f;  // layer 0 always counts as weight 1
+    AnimatorLayerBlending blending = AnimatorLayerBlending::Override;
     std::string defaultState;    // empty: the first state
     std::vector<AnimatorState> states;
     std::vector<AnimatorTransition> anyStateTransitions;
@@ -140,8 +146,12 @@ public:
     void Advance(float seconds);
     // Poses the bones below this object from the layers' current states and their clips.
     void ApplyPose();
-    // Seconds over which the rig moves from its last pose to a new state's pose.
+    // Seconds over which the rig moves from its last pose to a new state's pose, for transitions that do
+    // not give their own duration and for Play.
     float poseFadeSeconds = 0.15f;
+    // False: states, parameters and weights run on but the bones are left to whatever else moves them (a
+    // ragdoll's bodies, a scripted slide).
+    bool writesPose = true;
     // The bone of that name the clips pose, or null when none of them keys it or it is not below the animator.
     Transform* PosedBone(std::string_view name);
 
@@ -186,6 +196,8 @@ private:
     std::vector<BonePose> m_fadeFrom;     // per bone, where the current fade started
     std::vector<BonePose> m_pose;         // per bone, this frame's pose before the fade
     float m_fadeLeft = 0.0f;
+    float m_fadeTotal = 0.0f;
+    float m_nextFade = -1.0f;  // the duration of the transition that fired in this advance, or negative
     std::vector<Value> m_values;
     std::vector<LayerRun> m_layers;
     mutable std::vector<std::string> m_warned;

@@ -14,6 +14,7 @@
 #include "platform/app/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Joint.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"
 
@@ -89,6 +90,17 @@ struct BodyRecord {
     Matrix4 lastMatrix{0.0f};
     bool poseValid = false;
     Vector3 velocityBefore{0.0f};  // at the start of the last step, for the impact speed of new contacts
+    uint64_t builds = 0;           // compound rebuilds: a joint made against an older frame is made again
+};
+
+struct JointRecord {
+    Joint* joint = nullptr;
+    int order = 0;
+    std::unique_ptr<btTypedConstraint> constraint;
+    BodyRecord* own = nullptr;    // the bodies the constraint holds, and their builds then
+    BodyRecord* other = nullptr;
+    uint64_t ownBuild = 0;
+    uint64_t otherBuild = 0;
 };
 
 namespace {
@@ -209,6 +221,11 @@ struct PhysicsWorld::Impl {
     }
 
     ~Impl() {
+        for (auto& j : joints) {
+            DropConstraint(*j);
+            j->joint->m_physics = nullptr;
+            j->joint->m_record = nullptr;
+        }
         for (auto& b : bodies) {
             if (b->inWorld) world.removeRigidBody(b->body.get());
             b->inWorld = false;
@@ -512,6 +529,7 @@ struct PhysicsWorld::Impl {
         btCollisionShape* shape = parts.empty() ? static_cast<btCollisionShape*>(&b.emptyShape) : b.compound.get();
         b.body->setCollisionShape(shape);
         b.dirty = false;
+        ++b.builds;
         // The frame moved with the centre of mass: place the body again.
         b.poseValid = false;
     }
@@ -541,6 +559,7 @@ struct PhysicsWorld::Impl {
             b.massApplied = rb.mass();
         }
         body.setGravity(rb.useGravity() && !kinematic ? ToBt(gravity) : btVector3(0, 0, 0));
+        body.setFriction(rb.friction());
         AddBodyToWorld(b);
     }
 
@@ -581,6 +600,60 @@ struct PhysicsWorld::Impl {
             ApplyBodySettings(*b);
             SyncBodyPose(*b);
         }
+        SyncJoints();
+    }
+
+    // ---- joints ----
+
+    void DropConstraint(JointRecord& j) {
+        if (j.constraint) world.removeConstraint(j.constraint.get());
+        j.constraint.reset();
+        j.own = j.other = nullptr;
+    }
+
+    static btTransform JointFrame(const BodyRecord& b, const Vector3& pivot, const Quaternion& frame) {
+        // Bullet's body frame sits at the centre of mass with the object's rotation.
+        return btTransform(ToBt(frame), ToBt(pivot - b.localCenter));
+    }
+
+    // After the bodies: a joint acts while both its bodies are in the world and one of them moves.
+    void SyncJoints() {
+        for (auto& jr : joints) {
+            JointRecord& j = *jr;
+            Joint& joint = *j.joint;
+            Rigidbody* otherBody = joint.m_connected.get();
+            BodyRecord* own = nullptr;
+            if (auto it = bodyByObject.find(&joint.gameObject()); it != bodyByObject.end()) own = it->second;
+            BodyRecord* other = otherBody ? otherBody->m_record : nullptr;
+            // The cheap tests first: most joints belong to switched-off ragdolls.
+            bool acting = own && other && own != other && own->active && other->active && own->inWorld && other->inWorld &&
+                          !(own->kinematicApplied && other->kinematicApplied) && !joint.IsDestroyRequested() &&
+                          joint.isActiveAndEnabled();
+            if (!acting) {
+                DropConstraint(j);
+                continue;
+            }
+            if (j.constraint && j.own == own && j.other == other && j.ownBuild == own->builds &&
+                j.otherBuild == other->builds)
+                continue;
+            DropConstraint(j);
+            btTransform fa = JointFrame(*own, joint.m_ownPivot, joint.m_ownFrame);
+            btTransform fb = JointFrame(*other, joint.m_otherPivot, joint.m_otherFrame);
+            if (joint.kind == JointKind::Hinge) {
+                auto hinge = std::make_unique<btHingeConstraint>(*own->body, *other->body, fa, fb);
+                hinge->setLimit(joint.lowLimit, joint.highLimit);
+                j.constraint = std::move(hinge);
+            } else {
+                auto cone = std::make_unique<btConeTwistConstraint>(*own->body, *other->body, fa, fb);
+                cone->setLimit(joint.swingLimit1, joint.swingLimit2, joint.twistLimit);
+                j.constraint = std::move(cone);
+            }
+            world.addConstraint(j.constraint.get(), true);
+            j.own = own;
+            j.other = other;
+            j.ownBuild = own->builds;
+            j.otherBuild = other->builds;
+        }
     }
 
     // Only colliders carried by dynamic bodies moved in the step.
@@ -601,13 +674,23 @@ struct PhysicsWorld::Impl {
             }
             b->velocityBefore = rb.m_velocity;
             btRigidBody& body = *b->body;
+            if (rb.m_sleepThreshold > 0.0f) {
+                body.setSleepingThresholds(rb.m_sleepThreshold, 2.0f * rb.m_sleepThreshold);
+                if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
+                // Code that gave a sleeping body a new velocity or a push wakes it (and its island).
+                bool pushed = rb.m_force != Vector3(0.0f) || rb.m_torque != Vector3(0.0f) ||
+                              rb.m_velocity != FromBt(body.getLinearVelocity()) ||
+                              rb.m_angularVelocity != FromBt(body.getAngularVelocity());
+                if (pushed) body.activate(true);
+            } else {
+                body.forceActivationState(DISABLE_DEACTIVATION);
+            }
             body.setLinearVelocity(ToBt(rb.m_velocity));
             body.setAngularVelocity(ToBt(rb.m_angularVelocity));
             body.setDamping(DragToDamping(rb.drag(), dt), DragToDamping(rb.angularDrag(), dt));
             body.clearForces();
             body.applyCentralForce(ToBt(rb.m_force));
             body.applyTorque(ToBt(rb.m_torque));
-            body.forceActivationState(DISABLE_DEACTIVATION);
             rb.m_force = rb.m_torque = Vector3(0.0f);
         }
     }
@@ -1119,6 +1202,7 @@ struct PhysicsWorld::Impl {
 
     std::vector<std::unique_ptr<ColliderRecord>> colliders;  // creation order
     std::vector<std::unique_ptr<BodyRecord>> bodies;         // creation order
+    std::vector<std::unique_ptr<JointRecord>> joints;        // creation order
     std::unordered_map<const GameObject*, BodyRecord*> bodyByObject;
     uint64_t bodyEpoch = 1;
 
@@ -1254,6 +1338,9 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
         if (c->role != Role::None) ++s.activeColliders;
     s.rigidbodies = static_cast<int>(m_impl->bodies.size());
     s.triggerPairs = static_cast<int>(m_impl->triggerPairs.size());
+    s.joints = static_cast<int>(m_impl->joints.size());
+    for (const auto& j : m_impl->joints)
+        if (j->constraint) ++s.actingJoints;
     s.steps = m_impl->steps;
     return s;
 }
@@ -1313,6 +1400,8 @@ void PhysicsWorld::Unregister(Rigidbody& body) {
     BodyRecord* rec = body.m_record;
     if (!rec) return;
     Impl& w = *m_impl;
+    for (auto& j : w.joints)
+        if (j->own == rec || j->other == rec) w.DropConstraint(*j);
     w.RemoveBodyFromWorld(*rec);
     for (auto& c : w.colliders) {
         if (c->body == rec) {
@@ -1345,5 +1434,28 @@ void PhysicsWorld::MassProperties(Rigidbody& body, Vector3& localCenter, Vector3
     localCenter = rec->localCenter;
     inertia = rec->unitInertia * body.mass();
 }
+
+void PhysicsWorld::Register(Joint& joint) {
+    if (joint.m_physics) return;
+    auto rec = std::make_unique<physics_detail::JointRecord>();
+    rec->joint = &joint;
+    rec->order = joint.GetInstanceID();
+    joint.m_physics = this;
+    joint.m_record = rec.get();
+    Impl::InsertByOrder(m_impl->joints, std::move(rec));
+    NoteChange();
+}
+
+void PhysicsWorld::Unregister(Joint& joint) {
+    physics_detail::JointRecord* rec = joint.m_record;
+    if (!rec) return;
+    m_impl->DropConstraint(*rec);
+    joint.m_physics = nullptr;
+    joint.m_record = nullptr;
+    Impl::EraseRecord(m_impl->joints, rec);
+    NoteChange();
+}
+
+bool Joint::IsActing() const { return m_record && m_record->constraint; }
 
 }  // namespace engine

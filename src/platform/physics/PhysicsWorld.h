@@ -30,6 +30,7 @@ namespace engine {
 
 class Engine;
 class Collider;
+class Joint;
 class Rigidbody;
 
 class PhysicsWorld {
@@ -67,6 +68,8 @@ public:
         int activeColliders = 0; // of them, in the simulation at the last sync
         int rigidbodies = 0;
         int triggerPairs = 0;    // overlapping trigger pairs after the last step
+        int joints = 0;          // registered joints
+        int actingJoints = 0;    // of them, in the simulation after the last sync
         long long steps = 0;
     };
     Stats stats() const;
@@ -75,10 +78,13 @@ private:
     struct Impl;
     friend class Collider;
     friend class Rigidbody;
+    friend class Joint;
     void Register(Collider& collider);
     void Unregister(Collider& collider);
     void Register(Rigidbody& body);
     void Unregister(Rigidbody& body);
+    void Register(Joint& joint);
+    void Unregister(Joint& joint);
     bool ColliderRaycast(const Collider& collider, const Ray& ray, RaycastHit& hit, float maxDistance);
     // Centre of mass in the body's local frame and principal inertia; brings the body's shape up to date.
     void MassProperties(Rigidbody& body, Vector3& localCenter, Vector3& inertia);

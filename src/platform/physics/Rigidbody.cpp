@@ -30,6 +30,15 @@ void Rigidbody::SetMass(float kilograms) {
     SettingsChanged();
 }
 
+void Rigidbody::SetFriction(float friction) {
+    m_friction = std::isfinite(friction) ? std::max(friction, 0.0f) : m_friction;
+    SettingsChanged();
+}
+
+void Rigidbody::SetSleepThreshold(float threshold) {
+    m_sleepThreshold = std::isfinite(threshold) ? std::max(threshold, 0.0f) : m_sleepThreshold;
+}
+
 void Rigidbody::SetUseGravity(bool use) {
     m_useGravity = use;
     SettingsChanged();

@@ -36,6 +36,18 @@ public:
     float angularDrag() const { return m_angularDrag; }
     void SetAngularDrag(float drag);
 
+    // How much the body's surfaces grip; a contact grips by the product of both sides' values (static
+    // colliders count 0.5). Default 0.5.
+    float friction() const { return m_friction; }
+    void SetFriction(float friction);
+
+    // 0 (the default): the body never sleeps. Above 0: once it and every body it touches or is jointed to
+    // have moved slower than this (metres per second; turning, twice this in radians per second) for two seconds,
+    // they lie still without being simulated until something moves one of them: a ragdoll comes to rest
+    // instead of trembling on the ground.
+    float sleepThreshold() const { return m_sleepThreshold; }
+    void SetSleepThreshold(float threshold);
+
     bool useGravity() const { return m_useGravity; }
     void SetUseGravity(bool use);
     // A kinematic body ignores forces, gravity and velocities it is given; it follows its transform.
@@ -80,6 +92,8 @@ private:
     float m_mass = 1.0f;
     float m_drag = 0.0f;
     float m_angularDrag = 0.05f;
+    float m_friction = 0.5f;
+    float m_sleepThreshold = 0.0f;
     bool m_useGravity = true;
     bool m_isKinematic = false;
     Vector3 m_velocity{0.0f};
