@@ -223,11 +223,14 @@ void FallOf(AvatarScript& a, Fall f) {
 TEST_F(RacerAnimationTest, EveryKindOfFallComesToRestOnTheGroundInOnePiece) {
     const int bodiesPerRacer =
         static_cast<int>(RacerRagdoll::BodyBones(RacerRig::Body::Horse).size() + RacerRagdoll::BodyBones(RacerRig::Body::Jockey).size());
+    // Each kind of fall from several speeds: how a figure lands and settles depends on the speed it had, and a
+    // body that trembles in place in one landing would keep the whole figure awake.
+    for (double seconds : {0.5, 1.0, 1.5, 2.5})
     for (Fall f : {Fall::Horse, Fall::Jockey, Fall::Both}) {
-        SCOPED_TRACE(static_cast<int>(f));
+        SCOPED_TRACE(std::to_string(static_cast<int>(f)) + " after galloping " + std::to_string(seconds) + " s");
         AvatarScript* a = Racer();
         ASSERT_NE(a, nullptr);
-        Gallop(1.5);
+        Gallop(seconds);
         FallOf(*a, f);
         // A horse thrown from top speed is two seconds in the air; it lands, rolls and lies still.
         Simulate(8.0);

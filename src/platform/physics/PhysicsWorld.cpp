@@ -91,6 +91,10 @@ struct BodyRecord {
     bool poseValid = false;
     Vector3 velocityBefore{0.0f};  // at the start of the last step, for the impact speed of new contacts
     uint64_t builds = 0;           // compound rebuilds: a joint made against an older frame is made again
+    // A body that may sleep: where it stood when its rest clock last started, and how long it has stayed near.
+    btTransform restFrame;
+    float restSeconds = 0.0f;
+    bool restValid = false;
 };
 
 struct JointRecord {
@@ -124,6 +128,10 @@ bool ColliderLive(const Collider* c) {
 bool RigidbodyLive(const Rigidbody* b) { return b && !b->IsDestroyRequested() && b->isActiveAndEnabled(); }
 
 float MaxAbs(float a, float b) { return std::max(std::fabs(a), std::fabs(b)); }
+
+// A body that may sleep rests while it stays within this many seconds' travel at its sleep threshold of where
+// its rest clock started; it sleeps once it has rested as long as Bullet's deactivation time (two seconds).
+constexpr float kRestReachSeconds = 0.1f;
 
 // Per-second drag as a Bullet damping factor for steps of `dt`: (1 - d)^dt = 1 / (1 + dt * drag).
 float DragToDamping(float drag, float dt) {
@@ -670,18 +678,26 @@ struct PhysicsWorld::Impl {
             if (!b->active || b->kinematicApplied) {
                 rb.m_force = rb.m_torque = Vector3(0.0f);
                 b->velocityBefore = FromBt(b->body->getLinearVelocity());
+                b->restValid = false;
                 continue;
             }
             b->velocityBefore = rb.m_velocity;
             btRigidBody& body = *b->body;
             if (rb.m_sleepThreshold > 0.0f) {
-                body.setSleepingThresholds(rb.m_sleepThreshold, 2.0f * rb.m_sleepThreshold);
                 if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
                 // Code that gave a sleeping body a new velocity or a push wakes it (and its island).
                 bool pushed = rb.m_force != Vector3(0.0f) || rb.m_torque != Vector3(0.0f) ||
                               rb.m_velocity != FromBt(body.getLinearVelocity()) ||
                               rb.m_angularVelocity != FromBt(body.getAngularVelocity());
-                if (pushed) body.activate(true);
+                if (pushed) {
+                    body.activate(true);
+                    b->restValid = false;
+                }
+                // Bullet would judge rest by the velocity of the moment, and a body lying against the ground at a
+                // joint's limit twitches for a step now and then without going anywhere: it would never sleep.
+                // The rest clock (RestClock) judges by where the body went instead; Bullet only counts on from it.
+                body.setSleepingThresholds(BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+                body.setDeactivationTime(b->restValid ? b->restSeconds : 0.0f);
             } else {
                 body.forceActivationState(DISABLE_DEACTIVATION);
             }
@@ -695,11 +711,30 @@ struct PhysicsWorld::Impl {
         }
     }
 
-    void PullBodies() {
+    // A body that may sleep starts its rest clock again wherever it goes beyond its reach of where the clock
+    // started: a body that moves on never sleeps, one that trembles in place does.
+    static void RestClock(BodyRecord& b, const btTransform& frame, float dt) {
+        const float reach = b.rigidbody->m_sleepThreshold * kRestReachSeconds;
+        bool near = b.restValid && (frame.getOrigin() - b.restFrame.getOrigin()).length() <= reach;
+        if (near) {
+            float d = std::min(std::fabs(frame.getRotation().dot(b.restFrame.getRotation())), 1.0f);
+            near = 2.0f * std::acos(d) <= 2.0f * reach;  // radians: twice the reach, as for the turning speed
+        }
+        if (near) {
+            b.restSeconds += dt;
+            return;
+        }
+        b.restFrame = frame;
+        b.restSeconds = 0.0f;
+        b.restValid = true;
+    }
+
+    void PullBodies(float dt) {
         for (auto& b : bodies) {
             if (!b->active || b->kinematicApplied || !b->inWorld) continue;
             Rigidbody& rb = *b->rigidbody;
             const btRigidBody& body = *b->body;
+            if (rb.m_sleepThreshold > 0.0f) RestClock(*b, body.getWorldTransform(), dt);
             rb.m_velocity = FromBt(body.getLinearVelocity());
             rb.m_angularVelocity = FromBt(body.getAngularVelocity());
             const btTransform& frame = body.getWorldTransform();
@@ -1242,7 +1277,7 @@ void PhysicsWorld::Step(float seconds) {
     w.Sync();
     w.PushBodies(seconds);
     w.world.stepSimulation(seconds, 0, seconds);
-    w.PullBodies();
+    w.PullBodies(seconds);
     w.SyncColliderPoses();
     w.MarkSynced();
     ++w.steps;
