@@ -49,7 +49,8 @@ std::vector<BodyDef> HorseBodies() {
          {0.0f, 0.0f, 1.0f}, 0.12f, 0.25f, 0.12f},
         {RacerRig::kHorseNeck1, RacerRig::kHorseSpine2, Shape::Capsule, {0.0f, 1.52f, 0.66f}, {0.0f, 1.98f, 1.08f}, {0.15f, 0, 0}, 45.0f,
          kCone, {0.0f, 0.7f, 0.7f}, 0.5f, 0.6f, 0.2f},
-        {RacerRig::kHorseHead, RacerRig::kHorseNeck1, Shape::Box, {0.0f, 1.90f, 1.30f}, {}, {0.22f, 0.26f, 0.50f}, 25.0f, kCone,
+        // The head is rounded: a box's corner on the ground rattles against the neck's limit and walks the head along.
+        {RacerRig::kHorseHead, RacerRig::kHorseNeck1, Shape::Capsule, {0.0f, 1.90f, 1.18f}, {0.0f, 1.90f, 1.42f}, {0.12f, 0, 0}, 25.0f, kCone,
          {0.0f, 0.0f, 1.0f}, 0.4f, 0.7f, 0.2f},
     };
     for (int i = 0; i < RacerRig::kLegCount; ++i) {

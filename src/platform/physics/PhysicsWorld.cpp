@@ -130,8 +130,9 @@ bool RigidbodyLive(const Rigidbody* b) { return b && !b->IsDestroyRequested() &&
 float MaxAbs(float a, float b) { return std::max(std::fabs(a), std::fabs(b)); }
 
 // A body that may sleep rests while it stays within this many seconds' travel at its sleep threshold of where
-// its rest clock started; it sleeps once it has rested as long as Bullet's deactivation time (two seconds).
+// its rest clock started, and may sleep once it has rested for kRestSeconds.
 constexpr float kRestReachSeconds = 0.1f;
+constexpr float kRestSeconds = 1.0f;
 
 // Per-second drag as a Bullet damping factor for steps of `dt`: (1 - d)^dt = 1 / (1 + dt * drag).
 float DragToDamping(float drag, float dt) {
@@ -697,7 +698,8 @@ struct PhysicsWorld::Impl {
                 // joint's limit twitches for a step now and then without going anywhere: it would never sleep.
                 // The rest clock (RestClock) judges by where the body went instead; Bullet only counts on from it.
                 body.setSleepingThresholds(BT_LARGE_FLOAT, BT_LARGE_FLOAT);
-                body.setDeactivationTime(b->restValid ? b->restSeconds : 0.0f);
+                bool rested = b->restValid && b->restSeconds >= kRestSeconds;
+                body.setDeactivationTime(rested ? gDeactivationTime : 0.0f);
             } else {
                 body.forceActivationState(DISABLE_DEACTIVATION);
             }
