@@ -13,6 +13,11 @@ int SceneSystem::BuildIndexOf(const std::string& name) const {
 }
 
 void SceneSystem::Activate(int buildIndex) {
+    if (m_world.activeScene() && beforeActivation) {
+        const std::function<void()> wait = std::move(beforeActivation);
+        beforeActivation = nullptr;
+        wait();
+    }
     if (Scene* old = m_world.activeScene()) m_world.UnloadScene(old->handle);
     const SceneDefinition& def = m_buildList[static_cast<size_t>(buildIndex)];
     Scene& scene = m_world.CreateScene(def.name, buildIndex);

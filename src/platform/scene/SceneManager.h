@@ -55,6 +55,9 @@ public:
     Scene* activeScene() { return m_world.activeScene(); }
     // Called after a scene was built, with the new scene.
     std::vector<std::function<void(const Scene&)>> sceneLoaded;
+    // Called once, before the next scene that replaces another is built: work started at launch and needed by
+    // later scenes is waited for here.
+    std::function<void()> beforeActivation;
 
     // Frame hooks: background reading before the per-frame calls, activation at the end of the frame.
     void Update();
