@@ -73,10 +73,11 @@ sanitize-build: deps
 # loaded up front they stay, and the suppressions can name them.
 MESA_PRELOAD = $(wildcard /usr/lib/*/dri/swrast_dri.so /usr/lib/*/libEGL_mesa.so.0 /usr/lib/*/libGLX_mesa.so.0)
 
-# The hundred-race soak and the rendered pictures run in the plain build only (the checking build does not
-# even compile the pictures): under the sanitizers they take most of CI's time on two cores, while the
-# headless whole-race and screen tests run the same game code there.
-SAN_CTEST_ARGS ?= -E AHundredRaces -LE render
+# The hundred-race soak, the rendered pictures, the simulator's and the replays' whole-run checks and the
+# package checks run in the plain build only (the checking build does not even compile the pictures): under
+# the sanitizers they take most of CI's time on two cores, while the headless whole-race, screen and short
+# random-input soak tests run the same game code there, and the replay loader has its own fuzz target.
+SAN_CTEST_ARGS ?= -E "AHundredRaces|e2e\.sim|e2e\.replays" -LE "render|package"
 sanitize: sanitize-build
 	@cd $(SAN_DIR) && LD_PRELOAD="$(MESA_PRELOAD)" $(SAN_ENV) ctest --output-on-failure -j $(JOBS) $(SAN_CTEST_ARGS) $(CTEST_ARGS)
 
