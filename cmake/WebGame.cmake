@@ -2,10 +2,12 @@
 # programs that read the real file system (the source tree's assets, temporary folders).
 set(GALLOP_WEB_PAGE_DATA "${CMAKE_BINARY_DIR}/page-data" CACHE PATH "Folder whose fonts/ go into the page's files (scripts/web-fonts)")
 
-# SDL's audio reaches these two browser helpers only through JavaScript the linker cannot see.
+# SDL's audio reaches these two browser helpers only through JavaScript the linker cannot see. The list is
+# read from a file: a '$' on the link line itself would reach the linker doubled.
+file(WRITE "${CMAKE_BINARY_DIR}/web-library-functions.json" "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 set(GALLOP_WEB_COMMON_LINK
   -sALLOW_MEMORY_GROWTH=1
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']")
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web-library-functions.json")
 
 target_link_options(gallop PRIVATE ${GALLOP_WEB_COMMON_LINK}
   -sENVIRONMENT=web
