@@ -40,7 +40,7 @@ function(gallop_tests layer)
   target_precompile_headers(${target} PRIVATE ${GALLOP_PCH_HEADERS} <gtest/gtest.h>)
   if(EMSCRIPTEN)
     # Under node each start costs a second: one CTest test per executable, not one per case.
-    add_test(NAME ${target} COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}>
+    add_test(NAME ${target} COMMAND ${GALLOP_NODE} $<TARGET_FILE:${target}> ${GALLOP_WEB_TEST_ARGS_${layer}}
              WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
     set_tests_properties(${target} PROPERTIES LABELS ${layer})
     return()

@@ -44,6 +44,10 @@ gallop_web_library(PkgConfig::SDL2_TTF INCLUDES "${GALLOP_WEB_DEPS}/include/SDL2
 gallop_web_library(Threads::Threads)
 
 if(GALLOP_BUILD_TESTS)
+  # The tests run under node (the emulator the toolchain names passes a flag today's node refuses).
+  find_program(GALLOP_NODE node REQUIRED)
+  # The hundred-race soak takes a minute under node; the desktop and checking builds run it.
+  set(GALLOP_WEB_TEST_ARGS_e2e "--gtest_filter=-RaceLoop.AHundredRacesInOneProcessLeaveNoGrowthInObjects")
   # GoogleTest from the sources Debian ships with it, built for wasm here.
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)

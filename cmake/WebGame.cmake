@@ -25,7 +25,9 @@ if(GALLOP_BUILD_TESTS)
   foreach(layer platform render core data stage racer ui ads game e2e)
     if(TARGET gallop_tests_${layer})
       target_link_options(gallop_tests_${layer} PRIVATE ${GALLOP_WEB_COMMON_LINK} -sENVIRONMENT=node -sNODERAWFS=1
-                          -sEXIT_RUNTIME=1 -sSTACK_SIZE=2097152)
+                          -sEXIT_RUNTIME=1
+                          # node has a fetch of its own now, which the loader would try on a file path
+                          -sWASM_ASYNC_COMPILATION=0)
     endif()
   endforeach()
 endif()
