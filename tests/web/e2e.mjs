@@ -164,7 +164,7 @@ async function shot(page, name) {
 }
 
 // ---- one browser launch -----------------------------------------------------------------------------------
-async function launch(profile, viewport) {
+async function launch(profile, viewport, extraArgs = []) {
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath,
     headless: true,
@@ -173,7 +173,8 @@ async function launch(profile, viewport) {
     hasTouch: true,
     isMobile: true,
     args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
-           "--no-first-run", "--disable-background-networking", "--autoplay-policy=user-gesture-required"],
+           "--no-first-run", "--disable-background-networking", "--autoplay-policy=user-gesture-required",
+           ...extraArgs],
   });
   // Nothing leaves the machine: every request to another host is refused.
   await context.route("**/*", (route) => {
@@ -267,6 +268,22 @@ async function main() {
     console.log(`e2e: after relaunching the browser the save has ${second.init.gold} gold`);
     await shot(session.page, "start-360x800.png");
     await session.context.close();
+
+    // A browser without WebGL 2 gets a plain message and no game.
+    const bare = await mkdtemp(join(tmpdir(), "gallop-e2e-nogl-"));
+    try {
+      session = await launch(bare, { width: 390, height: 844 }, ["--disable-webgl2"]);
+      await session.page.goto(url);
+      const message = await session.page.waitForFunction(() => window.gallopError, null, { timeout: 15000 });
+      const text = await message.jsonValue();
+      if (!/WebGL 2/.test(text)) throw new Error("without WebGL 2 the page says: " + text);
+      if (session.log.count("game_init") !== 0) throw new Error("the game started without WebGL 2");
+      await session.page.screenshot({ path: join(out, "no-webgl2-390x844.png") });
+      console.log("e2e: without WebGL 2 the page says so");
+      await session.context.close();
+    } finally {
+      await rm(bare, { recursive: true, force: true });
+    }
 
     figures.ok = true;
     await writeFile(join(out, "figures.json"), JSON.stringify(figures, null, 2) + "\n");
