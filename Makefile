@@ -85,7 +85,7 @@ WEB_SITE   = $(WEB_DIR)/site
 # The wasm compiler's node helpers live in Debian's node folder.
 WEB_ENV    = NODE_PATH=/usr/share/nodejs
 
-.PHONY: web-deps web-configure web serve-web web-test web-e2e web-clean
+.PHONY: web-deps web-configure web serve-web web-test web-e2e web-measure web-clean
 
 web-deps:
 	@scripts/install-web-deps
@@ -116,6 +116,11 @@ web-test: web-configure
 
 web-e2e: web
 	@tests/web/run-e2e $(WEB_SITE)
+
+# Cold loads and a race's frame times in headless chromium, as JSON (WEB_LOADS cold loads, 3 by default).
+WEB_LOADS ?= 3
+web-measure: web
+	@tests/web/run-e2e --measure $(WEB_SITE) $(WEB_LOADS)
 
 web-clean:
 	@rm -rf $(WEB_BUILD) $(WEB_SITE)
