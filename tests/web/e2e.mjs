@@ -12,6 +12,8 @@ import { kCollect, kRetry, kStartArea, kUnlockOk, launch, open, playRace, serve,
 
 const site = resolve(process.argv[2] || "build-web/site");
 const out = resolve(process.argv[3] || "build-web/e2e");
+const kSettingsButton = "UI_StartPage/SettingButton";
+const kSettingsPopup = "UI_SettingPopup";
 
 async function main() {
   if (!existsSync(join(site, "index.html"))) throw new Error(`no page in ${site}: run make web`);
@@ -60,6 +62,19 @@ async function main() {
       throw new Error(`after relaunching, the game has ${second.init.gold} gold, not the ${paid.total} saved`);
     console.log(`e2e: after relaunching the browser the save has ${second.init.gold} gold`);
     await shot(session.page, join(out, "start-360x800.png"));
+
+    // The phone's back gesture is the back key: it closes the settings popup.
+    await session.finger.tap(await waitForUi(session.page, kSettingsButton));
+    await waitForUi(session.page, kSettingsPopup, 10000);
+    await sleep(600);  // the popup scales in
+    await shot(session.page, join(out, "settings-360x800.png"));
+    await session.page.goBack();
+    const closeBy = Date.now() + 10000;
+    while (await uiPoint(session.page, kSettingsPopup)) {
+      if (Date.now() > closeBy) throw new Error("the back gesture did not close the settings popup");
+      await sleep(100);
+    }
+    console.log("e2e: the back gesture closed the settings popup");
     await session.context.close();
 
     // A browser without WebGL 2 gets a plain message and no game.
