@@ -32,6 +32,9 @@ async function main() {
     await shot(session.page, join(out, "start-390x844.png"));
 
     let result = await playRace(session);
+    // Sound plays from the first tap on: the game's audio device is the page's audio context, running.
+    const audio = await session.page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none");
+    if (audio !== "running") throw new Error(`after the first taps the audio context is ${audio}, not running`);
     for (let tries = 0; !result.win && tries < 3; ++tries) {
       await session.finger.tap(await waitForUi(session.page, kRetry));
       await session.log.waitFor("scene_reload", session.log.count("scene_reload") - 1);
