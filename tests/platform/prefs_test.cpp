@@ -323,6 +323,9 @@ TEST_F(SqlitePrefsTest, ChangesSurviveReopeningWhetherFlushedOrJustClosed) {
 }
 
 TEST_F(SqlitePrefsTest, DataFlushedBeforeTheProcessIsKilledSurvives) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "the wasm build cannot start a second process";
+#endif
     std::fflush(nullptr);
     const pid_t pid = fork();
     ASSERT_NE(pid, -1);
@@ -392,7 +395,12 @@ TEST_F(SqlitePrefsTest, FileHoldsOneTypedTableInWalMode) {
         store.SetString("s", "text");
     }
     RawDb db(File());
+#ifdef __EMSCRIPTEN__
+    // The browser's file system has no shared memory, so its SQLite is built without WAL.
+    EXPECT_EQ(db.Column("PRAGMA journal_mode"), std::vector<std::string>{"delete"});
+#else
     EXPECT_EQ(db.Column("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+#endif
     EXPECT_EQ(db.Column("SELECT name FROM sqlite_master WHERE type = 'table'"), std::vector<std::string>{"prefs"});
     EXPECT_EQ(db.Column("SELECT key || ':' || kind || ':' || typeof(value) || ':' || value FROM prefs ORDER BY key"),
               (std::vector<std::string>{"f:float:real:0.5", "i:int:integer:7", "s:string:text:text"}));

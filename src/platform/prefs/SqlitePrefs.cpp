@@ -9,6 +9,10 @@
 
 #include <sqlite3.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "platform/app/Log.h"
 #include "platform/json/JsonRecord.h"
 
@@ -463,6 +467,11 @@ bool SqlitePrefs::Flush() {
     }
     m_dirty.clear();
     m_clearFile = false;
+#ifdef __EMSCRIPTEN__
+    // In a page the file lives in memory until the page copies it to the browser's storage; it asks for that
+    // copy now, so a save survives the tab being closed.
+    EM_ASM({ if (Module.gallopSaveFlushed) Module.gallopSaveFlushed(); });
+#endif
     return true;
 }
 
