@@ -73,10 +73,11 @@ sanitize-build: deps
 # loaded up front they stay, and the suppressions can name them.
 MESA_PRELOAD = $(wildcard /usr/lib/*/dri/swrast_dri.so /usr/lib/*/libEGL_mesa.so.0 /usr/lib/*/libGLX_mesa.so.0)
 
-# The hundred-race soak and the rendered pictures run in the plain build only (the checking build does not
-# even compile the pictures): under the sanitizers they take most of CI's time on two cores, while the
-# headless whole-race and screen tests run the same game code there.
-SAN_CTEST_ARGS ?= -E AHundredRaces -LE render
+# The hundred-race soak, the rendered pictures, the simulator's and the replays' whole-run checks and the
+# package checks run in the plain build only (the checking build does not even compile the pictures): under
+# the sanitizers they take most of CI's time on two cores, while the headless whole-race, screen and short
+# random-input soak tests run the same game code there, and the replay loader has its own fuzz target.
+SAN_CTEST_ARGS ?= -E "AHundredRaces|e2e\.sim|e2e\.replays" -LE "render|package"
 sanitize: sanitize-build
 	@cd $(SAN_DIR) && LD_PRELOAD="$(MESA_PRELOAD)" $(SAN_ENV) ctest --output-on-failure -j $(JOBS) $(SAN_CTEST_ARGS) $(CTEST_ARGS)
 
@@ -93,3 +94,56 @@ fuzz: sanitize-build
 
 clean:
 	@rm -rf $(BUILD_DIR) $(SAN_DIR)
+
+# ---------------------------------------------------------------------------------------------------------
+# The browser build: the game as WebAssembly + WebGL 2 in build-web/site/, from Debian's wasm compiler and
+# Debian's own library sources (scripts/install-web-deps, scripts/build-web-deps; the libraries are built once
+# into build-web/deps). `make serve-web` shows it on 127.0.0.1; `make web-test` runs the unit tests compiled
+# to wasm under node; `make web-e2e` plays it in headless chromium. None of these is part of `make test`.
+WEB_DIR   ?= build-web
+WEB_JOBS  ?= 4
+WEB_PORT  ?= 8765
+WEB_BUILD  = $(WEB_DIR)/build
+WEB_SITE   = $(WEB_DIR)/site
+# The wasm compiler's node helpers live in Debian's node folder.
+WEB_ENV    = NODE_PATH=/usr/share/nodejs
+
+.PHONY: web-deps web-configure web serve-web web-test web-e2e web-measure web-clean
+
+web-deps:
+	@scripts/install-web-deps
+	@scripts/build-web-deps $(WEB_DIR)/deps $(WEB_JOBS)
+
+web-configure: web-deps
+	@scripts/web-fonts $(WEB_BUILD)/page-data/fonts >/dev/null
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DGALLOP_BUILD_BENCH=OFF \
+	  -DGALLOP_BUILD_RENDER_TESTS=OFF -DGALLOP_WEB_DEPS=$(CURDIR)/$(WEB_DIR)/deps/prefix \
+	  -DGALLOP_WEB_PAGE_DATA=$(CURDIR)/$(WEB_BUILD)/page-data >/dev/null
+
+web: web-configure
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(WEB_JOBS) --target gallop
+	@mkdir -p $(WEB_SITE)
+	@cp web/index.html $(WEB_SITE)/
+	@cp $(WEB_BUILD)/src/app/gallop.js $(WEB_BUILD)/src/app/gallop.wasm $(WEB_BUILD)/src/app/gallop.data $(WEB_SITE)/
+	@echo "web: the page is in $(WEB_SITE)/ (make serve-web shows it)"
+
+serve-web:
+	@test -f $(WEB_SITE)/index.html || { echo "serve-web: run make web first"; exit 1; }
+	@echo "serve-web: http://127.0.0.1:$(WEB_PORT)/"
+	@python3 -m http.server --bind 127.0.0.1 --directory $(WEB_SITE) $(WEB_PORT)
+
+# Only the unit-test programs: the other CTest entries start the desktop executable.
+web-test: web-configure
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(WEB_JOBS)
+	@cd $(WEB_BUILD) && $(WEB_ENV) ctest --output-on-failure -j $(WEB_JOBS) -R '^gallop_tests_' $(CTEST_ARGS)
+
+web-e2e: web
+	@tests/web/run-e2e $(WEB_SITE)
+
+# Cold loads and a race's frame times in headless chromium, as JSON (WEB_LOADS cold loads, 3 by default).
+WEB_LOADS ?= 3
+web-measure: web
+	@tests/web/run-e2e --measure $(WEB_SITE) $(WEB_LOADS)
+
+web-clean:
+	@rm -rf $(WEB_BUILD) $(WEB_SITE)

@@ -1,4 +1,9 @@
 # Third-party libraries, all from Debian packages (scripts/install-deps installs them).
+# The browser build has its own (cmake/WebDependencies.cmake) under the same target names.
+if(EMSCRIPTEN)
+  include(${CMAKE_CURRENT_LIST_DIR}/WebDependencies.cmake)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(SQLite3 REQUIRED)

@@ -43,6 +43,13 @@ function(gallop_tests layer)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} gallop_testkit GTest::gtest GTest::gmock GTest::gtest_main)
   target_precompile_headers(${target} PRIVATE ${GALLOP_PCH_HEADERS} <gtest/gtest.h>)
+  if(EMSCRIPTEN)
+    # Under node each start costs a second: one CTest test per executable, not one per case.
+    add_test(NAME ${target} COMMAND ${GALLOP_NODE} $<TARGET_FILE:${target}> ${GALLOP_WEB_TEST_ARGS_${layer}}
+             WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    set_tests_properties(${target} PROPERTIES LABELS ${layer})
+    return()
+  endif()
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     PROPERTIES LABELS ${layer}

@@ -1,4 +1,5 @@
 // gallop: command line, backends and start-up.
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <csignal>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -433,6 +435,88 @@ int RunHeadless(engine::Engine& e, const Options& options, GameAutopilot* autopi
     return 0;
 }
 
+AssetCheck CheckGameData(const std::string& assets, ShippedAssetReport* report, int* stageCount);
+
+// The data check in a child process: the window opens and the loading screen shows while the stages are laid
+// out, and the game waits for the verdict only before the race scene is built. The child shares nothing with
+// the game but the files it reads, so the check needs no locks.
+class ForkedDataCheck {
+public:
+    ForkedDataCheck() = default;
+    ForkedDataCheck(const ForkedDataCheck&) = delete;
+    ForkedDataCheck& operator=(const ForkedDataCheck&) = delete;
+    ~ForkedDataCheck() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);  // the game closed before it needed the verdict
+        Wait();
+    }
+
+    // False when no child could be started: the caller checks in this process instead.
+    bool Start(const std::string& assets) {
+#ifdef __EMSCRIPTEN__
+        (void)assets;
+        return false;
+#else
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const pid_t pid = fork();
+        if (pid < 0) {
+            close(fds[0]);
+            close(fds[1]);
+            return false;
+        }
+        if (pid == 0) {
+            close(fds[0]);
+            std::signal(SIGTERM, SIG_DFL);  // the game's handler only asks its frame loop to stop
+            std::signal(SIGINT, SIG_DFL);
+            engine::Log::SetJsonLinesEnabled(false);
+            engine::Log::SetStderrEnabled(false);
+            const AssetCheck problem = CheckGameData(assets, nullptr, nullptr);
+            // '+' for data that can be used, '-' and the problem otherwise; nothing at all if the check died.
+            const std::string verdict = problem ? "-" + problem->Text() : "+";
+            for (size_t done = 0; done < verdict.size();) {
+                const ssize_t n = write(fds[1], verdict.data() + done, verdict.size() - done);
+                if (n <= 0) break;
+                done += static_cast<size_t>(n);
+            }
+            _exit(0);
+        }
+        close(fds[1]);
+        m_pid = pid;
+        m_read = fds[0];
+        return true;
+#endif
+    }
+
+    bool Pending() const { return m_pid > 0; }
+
+    // Blocks until the child has finished; empty when the data can be used, else what is wrong with it.
+    std::string Wait() {
+        std::string verdict;
+        char buffer[512];
+        for (ssize_t n; (n = read(m_read, buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            verdict.append(buffer, static_cast<size_t>(n));
+        }
+        close(m_read);
+        int status = 0;
+        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+        m_read = -1;
+        if (!verdict.empty() && verdict[0] == '+') return {};
+        if (!verdict.empty()) return verdict.substr(1);
+        return "the data check stopped before it finished (status " + std::to_string(status) + ")";
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_read = -1;
+};
+
 // Wall-clock milliseconds since the process was started (its start time as the kernel keeps it, to the
 // clock tick), so a launch can be timed from the log alone.
 double MsSinceProcessStart() {
@@ -643,7 +727,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     e.resources().SetAssetRoot(assets);
-    if (AssetCheck problem = CheckGameData(assets, nullptr, nullptr)) {
+    // A played game checks its data beside its start-up; runs without a player check it first, so their
+    // logs and pictures never depend on how the two interleave.
+    ForkedDataCheck forkedCheck;
+    if (!options.headless && options.screenshot.empty() && forkedCheck.Start(assets)) {
+        e.scenes().beforeActivation = [&forkedCheck] {
+            const std::string problem = forkedCheck.Wait();
+            if (problem.empty()) return;
+            std::fprintf(stderr, "gallop: the game data cannot be used: %s\n", problem.c_str());
+            std::fflush(stdout);
+            std::fflush(stderr);
+            _exit(1);  // saves are written as they happen; the window and the sound go with the process
+        };
+    } else if (AssetCheck problem = CheckGameData(assets, nullptr, nullptr)) {
         std::fprintf(stderr, "gallop: the game data cannot be used: %s\n", problem->Text().c_str());
         return 1;
     }
@@ -735,6 +831,14 @@ int main(int argc, char** argv) {
     }
     GameSetup::Launch(e, options.stage);
     const int exitCode = Run(e, window.get(), options, autopilot.get());
+    // A game closed before its race scene, by the player or over data it refused, still hears the verdict.
+    e.scenes().beforeActivation = nullptr;
+    if (forkedCheck.Pending()) {
+        if (const std::string problem = forkedCheck.Wait(); !problem.empty()) {
+            std::fprintf(stderr, "gallop: the game data cannot be used: %s\n", problem.c_str());
+            return 1;
+        }
+    }
     if (audioRecord) {
         std::string error;
         engine::WavData wav{engine::AudioSystem::kSampleRate, 2, std::move(audioRecord->samples)};

@@ -39,15 +39,6 @@ constexpr long long kMaxRaceFrames = 60LL * 60 * 2;
 constexpr int kMaxSimStage = 1000;
 constexpr int kMaxSimRaces = 100000;
 
-const char* PolicyName(AutopilotMode mode) {
-    switch (mode) {
-        case AutopilotMode::Ideal: return "ideal";
-        case AutopilotMode::Human: return "human";
-        case AutopilotMode::Hold: return "hold";
-    }
-    return "?";
-}
-
 std::string RateName(float rate) {
     if (!(rate > 0.0f)) return "none";
     char text[32];
@@ -342,7 +333,7 @@ std::vector<PolicyReport> Simulate(const std::string& assets, const Settings& s)
     std::vector<PolicyReport> reports;
     for (AutopilotMode policy : s.policies) {
         PolicyReport report;
-        report.policy = PolicyName(policy);
+        report.policy = RacerAutopilot::ModeName(policy);
         Levels levels = s.upgrades == Settings::Upgrades::Fixed ? s.fixed : Levels{};
         int wallet = 0;
         PriceBook book;

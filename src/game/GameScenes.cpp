@@ -1,6 +1,7 @@
 #include "game/GameScenes.h"
 
 #include "core/sound/GameSoundManager.h"
+#include "core/sound/GameSounds.h"
 #include "game/GameMainControl.h"
 #include "game/InitSceneManager.h"
 #include "game/LoadingBar.h"
@@ -9,12 +10,14 @@
 #include "data/StageConfigFile.h"
 #include "data/UserProfileData.h"
 #include "platform/app/Log.h"
+#include "platform/audio/Audio.h"
 #include "platform/engine/Engine.h"
 #include "platform/scene/GameObject.h"
 #include "game/GameManager.h"
 #include "game/GameUIControl.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Sprite.h"
 #include "racer/AvatarSceneConfig.h"
 #include "racer/MouseScript.h"
 #include "stage/camera/GameCameraFollow.h"
@@ -93,6 +96,29 @@ void BuildLoadingScene() {
     loading->progressAnimationMultiplier = kLoadingBarSpeed;
 }
 
+// The race scene's sounds and the pictures its first screens show, made behind the start scene's bar (which
+// waits longer than these steps take) instead of in the frame that builds the race: one step a frame.
+std::vector<std::function<void()>> RaceScenePreparation() {
+    std::vector<std::function<void()>> steps;
+    steps.push_back([] {
+        for (const char* name : {"white", "rounded", "shadow_soft", "coin", "btn_round", "icon_arrow_up", "tip_bg",
+                                 "hand", "panel_dark", "panel", "circle", "icon_speed", "btn_green", "btn_grey",
+                                 "icon_video", "btn_yellow", "icon_star", "btn_red", "icon_minus", "icon_brake",
+                                 "icon_income", "icon_map", "icon_gear", "btn_blue"})
+            engine::SpriteRegistry::Instance().TryGet(name);
+    });
+    constexpr size_t kClipsPerStep = 4;  // a few milliseconds of synthesis each
+    const std::vector<GameSounds::ClipInfo>& clips = GameSounds::All();
+    for (size_t first = 0; first < clips.size(); first += kClipsPerStep) {
+        steps.push_back([first, &clips] {
+            GameSounds::Register();
+            for (size_t i = first; i < clips.size() && i < first + kClipsPerStep; ++i)
+                engine::AudioClips::Load(clips[i].path);
+        });
+    }
+    return steps;
+}
+
 }  // namespace
 
 void RegisterGameScenes(engine::SceneSystem& scenes) {
@@ -103,6 +129,7 @@ void RegisterGameScenes(engine::SceneSystem& scenes) {
         engine::SceneDefinition{kRaceSceneName, BuildRaceScene, racePreload},
         engine::SceneDefinition{kLoadingSceneName, BuildLoadingScene, {}},
     });
+    scenes.SetPreparation(kRaceSceneIndex, RaceScenePreparation());
     scenes.sceneLoaded.push_back([](const engine::Scene& scene) {
         engine::Log::Event(engine::LogLevel::Info, "scene_activated", "scene " + scene.name + " activated",
                            {{"scene", scene.name}});

@@ -28,17 +28,23 @@ const char* KindName(RacerAutopilot::Release::Kind k) {
 
 RacerAutopilot::RacerAutopilot(AutopilotMode mode, engine::RandomSource* random) : m_Mode(mode), m_Random(random) {}
 
-bool RacerAutopilot::ParseMode(const std::string& text, AutopilotMode& mode) {
-    if (text == "ideal") {
-        mode = AutopilotMode::Ideal;
-    } else if (text == "human") {
-        mode = AutopilotMode::Human;
-    } else if (text == "hold") {
-        mode = AutopilotMode::Hold;
-    } else {
-        return false;
+const char* RacerAutopilot::ModeName(AutopilotMode mode) {
+    switch (mode) {
+        case AutopilotMode::Ideal: return "ideal";
+        case AutopilotMode::Human: return "human";
+        case AutopilotMode::Hold: return "hold";
     }
-    return true;
+    return "?";
+}
+
+bool RacerAutopilot::ParseMode(const std::string& text, AutopilotMode& mode) {
+    for (AutopilotMode m : {AutopilotMode::Ideal, AutopilotMode::Human, AutopilotMode::Hold}) {
+        if (text == ModeName(m)) {
+            mode = m;
+            return true;
+        }
+    }
+    return false;
 }
 
 float RacerAutopilot::StandardNormal(engine::RandomSource& random) {

@@ -57,7 +57,9 @@ public:
     // One draw of a normal distribution with mean 0 and standard deviation 1 (Box-Muller on the raw 32-bit
     // output), the same on every compiler.
     static float StandardNormal(engine::RandomSource& random);
-    // Parses "ideal", "human" or "hold"; false for anything else.
+    // "ideal", "human" or "hold": the name the command line and reports use.
+    static const char* ModeName(AutopilotMode mode);
+    // Parses a ModeName; false for anything else.
     static bool ParseMode(const std::string& text, AutopilotMode& mode);
 
 private:

@@ -22,7 +22,7 @@
 #include "platform/ui/UiInspector.h"
 #include "testkit/EngineFixture.h"
 #include "ui/settings/GameSettingPopup.h"
-#include "ui/settings/SettingVolumes.h"
+#include "core/sound/SettingVolumes.h"
 
 using engine::LocalPublisherSdk;
 using engine::LocalSdkSettings;

@@ -221,6 +221,9 @@ TEST_P(GameClipTest, IsAsLongAsItShouldBeAudibleUnclippedAndLoopsWithoutAClick) 
     const std::string file = (dir / (CaseName({GetParam(), 0}) + ".wav")).string();
     std::string error;
     ASSERT_TRUE(engine::WriteWav(file, wav, error)) << error;
+#ifdef __EMSCRIPTEN__
+    return;  // the wasm build cannot start sox
+#endif
     if (std::system("command -v sox >/dev/null 2>&1") != 0) return;  // sox is optional
     double rmsDb = 0.0, peakDb = 0.0;
     ASSERT_TRUE(SoxStats(file, rmsDb, peakDb)) << "sox could not read " << file;

@@ -49,6 +49,9 @@ namespace fs = std::filesystem;
 }
 
 TEST(SaveCrashTest, KillsAtRandomMomentsNeverLoseFlushedProgress) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "the wasm build cannot start a second process";
+#endif
     std::string pattern = (fs::temp_directory_path() / "gallop-crash-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const fs::path folder = pattern;

@@ -15,7 +15,7 @@
 #include "testkit/EngineFixture.h"
 #include "ui/framework/GameBackService.h"
 #include "ui/settings/GameSettingPopup.h"
-#include "ui/settings/SettingVolumes.h"
+#include "core/sound/SettingVolumes.h"
 
 namespace {
 

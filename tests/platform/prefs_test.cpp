@@ -323,6 +323,9 @@ TEST_F(SqlitePrefsTest, ChangesSurviveReopeningWhetherFlushedOrJustClosed) {
 }
 
 TEST_F(SqlitePrefsTest, DataFlushedBeforeTheProcessIsKilledSurvives) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "the wasm build cannot start a second process";
+#endif
     std::fflush(nullptr);
     const pid_t pid = fork();
     ASSERT_NE(pid, -1);
@@ -392,7 +395,12 @@ TEST_F(SqlitePrefsTest, FileHoldsOneTypedTableInWalMode) {
         store.SetString("s", "text");
     }
     RawDb db(File());
+#ifdef __EMSCRIPTEN__
+    // The browser's file system has no shared memory, so its SQLite is built without WAL.
+    EXPECT_EQ(db.Column("PRAGMA journal_mode"), std::vector<std::string>{"delete"});
+#else
     EXPECT_EQ(db.Column("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+#endif
     EXPECT_EQ(db.Column("SELECT name FROM sqlite_master WHERE type = 'table'"), std::vector<std::string>{"prefs"});
     EXPECT_EQ(db.Column("SELECT key || ':' || kind || ':' || typeof(value) || ':' || value FROM prefs ORDER BY key"),
               (std::vector<std::string>{"f:float:real:0.5", "i:int:integer:7", "s:string:text:text"}));
@@ -550,29 +558,47 @@ TEST_F(SqlitePrefsTest, AFolderThatCannotBeMadeFallsBackToMemory) {
     EXPECT_FALSE(store.Flush());
 }
 
-// A store that passes the check at open but whose table refuses our rows on the first save (found by the
-// store-file fuzzer): it is moved aside as found, and what it held plus the new value go to a fresh file.
-TEST(PrefsFoundBadOnSave, IsMovedAsideAndEverythingIsWrittenAfresh) {
+// Stores that pass the check at open but are refused later (both found by the store-file fuzzer): one whose
+// table refuses our rows on the first save, one whose damaged schema refuses a connection that writes. Each is
+// moved aside as found, and what it held plus the new value go to a fresh file.
+TEST(PrefsFoundBadLater, IsMovedAsideAndEverythingIsWrittenAfresh) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("gallop_prefs_bad_on_save_" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    const fs::path sample = fs::path(GALLOP_SOURCE_ASSETS) / ".." / "tests" / "fuzz" / "corpus" / "fuzz_prefs_file" /
-                            "damaged_found_on_write";
-    fs::copy_file(sample, folder / engine::SqlitePrefs::kFileName);
-    {
-        engine::SqlitePrefs store(folder);
-        ASSERT_TRUE(store.IsPersistent());
-        store.SetString("fuzz", "kept");
-        EXPECT_TRUE(store.Flush()) << "the save lands in a fresh file";
+    struct Case {
+        const char* sample;
+        const char* heldKey;  // a key the damaged file holds, carried into the fresh one ("" for none)
+        const char* heldValue;
+    };
+    const Case cases[] = {
+        {"damaged_found_on_write", "", ""},
+        {"damaged_found_on_open", "UserProfileData", R"({"maxLevel":12,"goldData":{"gold":1234}})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sample);
+        const fs::path folder =
+            fs::temp_directory_path() / ("gallop_prefs_bad_later_" + std::to_string(::getpid()) + c.sample);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path sample = fs::path(GALLOP_SOURCE_ASSETS) / ".." / "tests" / "fuzz" / "corpus" /
+                                "fuzz_prefs_file" / c.sample;
+        fs::copy_file(sample, folder / engine::SqlitePrefs::kFileName);
+        {
+            engine::SqlitePrefs store(folder);
+            ASSERT_TRUE(store.IsPersistent());
+            EXPECT_FALSE(store.IsReadOnly());
+            store.SetString("fuzz", "kept");
+            EXPECT_TRUE(store.Flush()) << "the save lands in a fresh file";
+        }
+        engine::SqlitePrefs reopened(folder);
+        EXPECT_EQ(reopened.GetString("fuzz"), "kept");
+        if (*c.heldKey != 0) {
+            EXPECT_EQ(reopened.GetString(c.heldKey), c.heldValue) << "what the damaged file held is kept";
+        }
+        size_t asides = 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+            asides += entry.path().filename().string().rfind("prefs.sqlite3.corrupt-", 0) == 0;
+        EXPECT_EQ(asides, 1u) << "the bad file is kept beside, not destroyed";
+        fs::remove_all(folder);
     }
-    engine::SqlitePrefs reopened(folder);
-    EXPECT_EQ(reopened.GetString("fuzz"), "kept");
-    size_t asides = 0;
-    for (const auto& entry : fs::directory_iterator(folder))
-        asides += entry.path().filename().string().rfind("prefs.sqlite3.corrupt-", 0) == 0;
-    EXPECT_EQ(asides, 1u) << "the bad file is kept beside, not destroyed";
-    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include <sqlite3.h>
+#ifndef __EMSCRIPTEN__
 #include <sys/mount.h>
+#endif
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -253,6 +255,9 @@ TEST_F(PrefsUnwritableTest, ADumpOnlyReads) {
 
 // A real small tmpfs: filled to the last byte, then made read-only, with the store on it.
 TEST_F(PrefsUnwritableTest, OnARealFullOrReadOnlyDiskProgressSurvives) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "the wasm build's file system has no mount";
+#else
     const fs::path mountPoint = m_folder / "disk";
     fs::create_directories(mountPoint);
     if (geteuid() != 0 || mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0) {
@@ -299,6 +304,7 @@ TEST_F(PrefsUnwritableTest, OnARealFullOrReadOnlyDiskProgressSurvives) {
 
     m_folder = keep;
     umount2(mountPoint.c_str(), MNT_DETACH);
+#endif
 }
 
 }  // namespace

@@ -256,6 +256,47 @@ TEST_F(SceneLoadTest, AsyncLoadHoldsAtPointNineUntilActivationAllowed) {
     EXPECT_EQ(engine::SceneManager::GetActiveScene()->buildIndex, 1);
 }
 
+TEST_F(SceneLoadTest, PreparationRunsAStepAFrameAfterTheFilesAndOnlyForTheFirstLoad) {
+    std::vector<std::string> ran;
+    engine.scenes().SetPreparation(1, {[&] { ran.push_back("sounds"); }, [&] { ran.push_back("pictures"); }});
+    auto op = engine::SceneManager::LoadSceneAsync(1);
+    ASSERT_TRUE(op);
+    op->allowSceneActivation = false;
+    std::vector<size_t> stepsByFrame;
+    for (int i = 0; i < 6; ++i) {
+        Step();
+        stepsByFrame.push_back(ran.size());
+    }
+    EXPECT_EQ(stepsByFrame, (std::vector<size_t>{0, 0, 0, 1, 2, 2})) << "three files first, then a step a frame";
+    EXPECT_EQ(ran, (std::vector<std::string>{"sounds", "pictures"}));
+    EXPECT_FLOAT_EQ(op->progress(), 0.9f);
+    EXPECT_EQ(GameObject::Find("race-object"), nullptr) << "preparing does not activate";
+    op->allowSceneActivation = true;
+    Step();
+    EXPECT_TRUE(op->isDone());
+
+    // The race scene loaded again (as the loading scene does between races) reads only its files.
+    auto again = engine::SceneManager::LoadSceneAsync(1);
+    for (int i = 0; i < 4 && !again->isDone(); ++i) Step();
+    EXPECT_TRUE(again->isDone());
+    EXPECT_EQ(ran.size(), 2u);
+    engine.scenes().SetPreparation(9, {});
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Scene 9 is not in the build list"));
+}
+
+TEST_F(SceneLoadTest, TheWaitBeforeActivationRunsOnceBeforeTheNextSceneIsBuilt) {
+    std::vector<std::string> seen;
+    engine.scenes().beforeActivation = [&] {
+        seen.push_back(GameObject::Find("start-object") ? "start still up" : "start gone");
+    };
+    engine::SceneManager::LoadScene("loading");
+    Step();
+    engine::SceneManager::LoadScene("race");
+    Step();
+    EXPECT_EQ(seen, (std::vector<std::string>{"start still up"}));
+    EXPECT_NE(GameObject::Find("race-object"), nullptr);
+}
+
 TEST_F(SceneLoadTest, PersistentObjectsSurviveLoadsAndOthersDie) {
     GameObject* keep = GameObject::Create("keep");
     GameObject* child = GameObject::Create("keep-child", &keep->transform());

@@ -58,6 +58,24 @@ TEST(GeneratedSpritesTest, TheEngineDrawsNoneOfTheGamesOwnPictures) {
     }
 }
 
+TEST(GeneratedSpritesTest, ADrawnPictureIsDrawnOnceWhenFirstAskedFor) {
+    int draws = 0;
+    AddDrawnSprite("test_drawn_once", 16, 8, Vector4(2.0f), [&draws](PixelCanvas& c) {
+        ++draws;
+        c.Clear(Color::White());
+    });
+    EXPECT_EQ(draws, 0) << "registering draws nothing";
+    EXPECT_TRUE(SpriteRegistry::Instance().Has("test_drawn_once"));
+    SpritePtr first = GetSprite("test_drawn_once");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(GetSprite("test_drawn_once"), first);
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(first->width, 16);
+    EXPECT_EQ(first->height, 8);
+    EXPECT_FLOAT_EQ(first->border.x, 2.0f);
+    EXPECT_FLOAT_EQ(first->PixelAt(15, 7).a, 1.0f);
+}
+
 TEST(GeneratedSpritesTest, AnUnknownNameIsAnErrorAndNull) {
     LogCapture log;
     EXPECT_FALSE(GetSprite("no_such_picture"));

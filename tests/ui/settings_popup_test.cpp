@@ -8,7 +8,7 @@
 #include "ScreensFixture.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "ui/settings/GameSettingPopup.h"
-#include "ui/settings/SettingVolumes.h"
+#include "core/sound/SettingVolumes.h"
 
 namespace {
 

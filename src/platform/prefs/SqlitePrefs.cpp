@@ -9,6 +9,10 @@
 
 #include <sqlite3.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "platform/app/Log.h"
 #include "platform/json/JsonRecord.h"
 
@@ -186,6 +190,14 @@ SqlitePrefs::SqlitePrefs(const std::filesystem::path& folder, Options options)
         exists = false;
     }
     if (Open(reason)) return;
+    if (exists && !IsPassing(m_lastCode)) {
+        // It read cleanly, but a connection that writes refuses it (a damaged constraint in its schema, say):
+        // what it holds is read as it lies, then it is moved aside as found and a fresh file takes it all.
+        std::string readReason;
+        if (ReadOnlyLoad(readReason) && RecoverFromCorruption("damaged, found on opening: " + reason)) return;
+        if (m_db != nullptr) return;  // fresh file made; the first save failed and is retried on the next flush
+        exists = fs::exists(fs::symlink_status(m_file, ec));
+    }
     if (fs::exists(fs::symlink_status(m_file, ec))) {
         // Readable (it passed the inspection, or was just made) but not writable: keep what it holds.
         std::string readReason;
@@ -273,7 +285,11 @@ bool SqlitePrefs::Open(std::string& reason) {
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     // SQLite quietly opens a write-protected file read-only; every later save would then fail.
-    if (sqlite3_db_readonly(m_db, "main") == 1) return fail("the file is read-only");
+    if (sqlite3_db_readonly(m_db, "main") == 1) {
+        fail("the file is read-only");
+        m_lastCode = SQLITE_READONLY;
+        return false;
+    }
 
     std::string why;
     std::string journalMode;
@@ -456,24 +472,29 @@ bool SqlitePrefs::Flush() {
         const int code = m_lastCode & 0xFF;
         // Damaged after all, or a table whose constraints refuse our rows: not a store of ours.
         if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_CONSTRAINT) {
-            return RecoverFromCorruption(reason);
+            return RecoverFromCorruption("damaged, found on saving: " + reason);
         }
         Log::Error("prefs: could not save to " + m_file.string() + " (" + reason + "); will retry on the next flush");
         return false;
     }
     m_dirty.clear();
     m_clearFile = false;
+#ifdef __EMSCRIPTEN__
+    // In a page the file lives in memory until the page copies it to the browser's storage; it asks for that
+    // copy now, so a save survives the tab being closed.
+    EM_ASM({ if (Module.gallopSaveFlushed) Module.gallopSaveFlushed(); });
+#endif
     return true;
 }
 
-// A file that passed the check at open but turns out damaged, or not ours, when written: it is moved aside as
-// found, and everything read from it and set since is written to a fresh file, so nothing the player had is
+// A file that passed the check at open but turns out damaged, or not ours, when opened for writing or written:
+// it is moved aside as found, and everything read from it and set since is written to a fresh file, so nothing the player had is
 // lost.
 bool SqlitePrefs::RecoverFromCorruption(const std::string& reason) {
     auto kept = m_values;
     Close();
     std::string why;
-    if (!MoveAside("damaged, found on saving: " + reason) || !Open(why)) {
+    if (!MoveAside(reason) || !Open(why)) {
         m_values = std::move(kept);
         Log::Error("prefs: no fresh file for " + m_file.string() + " (" + why + "); prefs will not be saved this session");
         return false;

@@ -9,7 +9,9 @@
 // The game must start whatever state the file is in, and the file is the player's: unwritable is not corrupt.
 // - Only a file that is not an SQLite database, fails its integrity check or holds a prefs table of another
 //   layout is moved aside as `prefs.sqlite3.corrupt-<unix time>` (with its -wal and -shm), with a logged
-//   error, and a fresh file is made.
+//   error, and a fresh file is made. A file that reads cleanly but is refused by a connection that writes
+//   (a damaged constraint in its schema) or on its first save is moved aside the same way, and what it held
+//   is written to the fresh file.
 // - A file that reads but cannot be written (write-protected file or folder, full disk, a failing write) is
 //   read into memory with a warning that progress will not be kept this run, and left exactly as it is.
 // - A file that cannot be read right now (an I/O error, another process holding it) is left alone and the

@@ -72,6 +72,7 @@ uniform float u_emission;
 uniform vec4 u_fromColor;
 uniform vec4 u_toColor;
 uniform sampler2D u_texture;
+uniform float u_coverage;  // 1: a one-channel coverage texture (the glyph atlas), white times its one byte
 void main() {
     vec4 c = v_color;
 #ifdef GRADIENT
@@ -80,7 +81,8 @@ void main() {
     // Premultiplied from here on: blending, filtering and fog all stay linear in it.
     c.rgb *= c.a;
 #ifdef TEXTURE
-    c *= texture(u_texture, vec2(v_uv.x, 1.0 - v_uv.y));
+    vec4 t = texture(u_texture, vec2(v_uv.x, 1.0 - v_uv.y));
+    c *= mix(t, t.rrrr, u_coverage);
 #endif
 #ifdef LIT
     vec3 n = normalize(v_normal);
@@ -127,13 +129,15 @@ in vec4 v_color;
 in vec4 v_clip;
 out vec4 o_color;
 uniform sampler2D u_texture;
+uniform float u_coverage;  // 1: a one-channel coverage texture (the glyph atlas), white times its one byte
 void main() {
     // The framebuffer is the screen, so fragment coordinates are screen pixels.
     vec2 p = gl_FragCoord.xy;
     if (p.x < v_clip.x || p.y < v_clip.y || p.x > v_clip.z || p.y > v_clip.w) discard;
     vec4 c = v_color;
     c.rgb *= c.a;
-    o_color = texture(u_texture, v_texCoord) * c;
+    vec4 t = texture(u_texture, v_texCoord);
+    o_color = mix(t, t.rrrr, u_coverage) * c;
 }
 )";
 
@@ -177,7 +181,7 @@ struct Program {
     GLuint id = 0;
     GLint viewProjection = -1, time = -1, anim = -1, cameraPosition = -1, fogColor = -1, fogRange = -1, toLight = -1,
           lightColor = -1, ambientSky = -1, ambientGround = -1, emission = -1, fromColor = -1, toColor = -1,
-          texture = -1, screen = -1;
+          texture = -1, screen = -1, coverage = -1;
 };
 
 struct CachedTexture {
@@ -250,6 +254,7 @@ void FillLocations(Program& p) {
     p.toColor = GetUniformLocation(p.id, "u_toColor");
     p.texture = GetUniformLocation(p.id, "u_texture");
     p.screen = GetUniformLocation(p.id, "u_screen");
+    p.coverage = GetUniformLocation(p.id, "u_coverage");
 }
 
 void SetColor4(GLint loc, const Color& c) {
@@ -427,10 +432,9 @@ struct GLRenderer::Impl {
                 }
             }
         } else if (coverage) {
-            // Coverage is white premultiplied by itself: every channel reads the one byte.
+            // Coverage is white premultiplied by itself: the shaders spread the one byte over every channel
+            // (u_coverage), since WebGL 2 has no texture swizzle.
             TexImage2D(GL_TEXTURE_2D, 0, GL_R8, view.width, view.height, 0, GL_RED, GL_UNSIGNED_BYTE, view.pixels);
-            for (GLenum swizzle : {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B, GL_TEXTURE_SWIZZLE_A})
-                TexParameteri(GL_TEXTURE_2D, swizzle, GL_RED);
         } else {
             Premultiply(view, 0, 0, view.width, view.height);
             if (sameShape)
@@ -716,6 +720,7 @@ void GLRenderer::Render(Engine& engine) {
             SetColor4(p->fromColor, look.fromColor);
             SetColor4(p->toColor, look.toColor);
             BindTexture(GL_TEXTURE_2D, d.Texture(look.texture));
+            if (p->coverage >= 0) Uniform1f(p->coverage, look.texture.channels == 1 ? 1.0f : 0.0f);
 
             const bool opaque = b.pass == RenderPass::Opaque;
             if (look.doubleSided) {
@@ -771,6 +776,7 @@ void GLRenderer::Render(Engine& engine) {
                    ui.vertices().data(), GL_STREAM_DRAW);
         for (const OverlayBatch& b : ui.batches()) {
             BindTexture(GL_TEXTURE_2D, d.Texture(b.texture));
+            if (d.overlay.coverage >= 0) Uniform1f(d.overlay.coverage, b.texture.channels == 1 ? 1.0f : 0.0f);
             DrawArrays(GL_TRIANGLES, static_cast<GLint>(b.firstVertex), static_cast<GLsizei>(b.vertexCount));
         }
     }

@@ -44,7 +44,7 @@ Routine::~Routine() {
     }
 }
 
-bool Routine::await_suspend(std::coroutine_handle<>) {
+bool Routine::await_suspend(coro::coroutine_handle<>) {
     RoutineScheduler* scheduler = t_scheduler;
     std::shared_ptr<RoutineState> parent = t_current ? *t_current : nullptr;
     std::shared_ptr<RoutineState> child = Release();
@@ -62,7 +62,7 @@ bool Routine::await_suspend(std::coroutine_handle<>) {
     return true;
 }
 
-void RoutineAwaiter::await_suspend(std::coroutine_handle<>) {
+void RoutineAwaiter::await_suspend(coro::coroutine_handle<>) {
     if (t_current && *t_current) (*t_current)->wait = wait;
 }
 

@@ -11,11 +11,22 @@
 // A coroutine lambda must outlive the routine it creates: capture nothing, or keep the lambda alive.
 #pragma once
 
-#include <coroutine>
 #include <functional>
 #include <memory>
+#if __has_include(<coroutine>)
+#include <coroutine>
+#else
+#include <experimental/coroutine>
+#endif
 
 namespace engine {
+
+// The coroutine library's types: libc++ 13 (the browser build's) still keeps them under std::experimental.
+#if __has_include(<coroutine>)
+namespace coro = std;
+#else
+namespace coro = std::experimental;
+#endif
 
 class Component;
 class RoutineScheduler;
@@ -30,7 +41,7 @@ struct RoutineWait {
 
 // Shared state of one running routine; handles and the scheduler both see it.
 struct RoutineState {
-    std::coroutine_handle<> handle;
+    coro::coroutine_handle<> handle;
     RoutineWait wait;
     double deadline = 0.0;
     long long notBeforeFrame = 0;
@@ -47,11 +58,11 @@ public:
     struct promise_type {
         std::shared_ptr<RoutineState> state = std::make_shared<RoutineState>();
         Routine get_return_object() {
-            state->handle = std::coroutine_handle<promise_type>::from_promise(*this);
+            state->handle = coro::coroutine_handle<promise_type>::from_promise(*this);
             return Routine(state);
         }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept {
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept {
             state->done = true;
             return {};
         }
@@ -71,7 +82,7 @@ public:
 
     // co_await a child routine: it starts at once and the parent continues when it ends.
     bool await_ready() const noexcept { return false; }
-    bool await_suspend(std::coroutine_handle<> awaiting);
+    bool await_suspend(coro::coroutine_handle<> awaiting);
     void await_resume() const noexcept {}
 
 private:
@@ -95,7 +106,7 @@ private:
 struct RoutineAwaiter {
     RoutineWait wait;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h);
+    void await_suspend(coro::coroutine_handle<> h);
     void await_resume() const noexcept {}
 };
 

@@ -12,7 +12,21 @@ int SceneSystem::BuildIndexOf(const std::string& name) const {
     return -1;
 }
 
+void SceneSystem::SetPreparation(int buildIndex, std::vector<std::function<void()>> steps) {
+    if (buildIndex < 0 || buildIndex >= sceneCountInBuildSettings()) {
+        Log::Error("Scene " + std::to_string(buildIndex) + " is not in the build list");
+        return;
+    }
+    if (m_preparation.size() < m_buildList.size()) m_preparation.resize(m_buildList.size());
+    m_preparation[static_cast<size_t>(buildIndex)] = std::move(steps);
+}
+
 void SceneSystem::Activate(int buildIndex) {
+    if (m_world.activeScene() && beforeActivation) {
+        const std::function<void()> wait = std::move(beforeActivation);
+        beforeActivation = nullptr;
+        wait();
+    }
     if (Scene* old = m_world.activeScene()) m_world.UnloadScene(old->handle);
     const SceneDefinition& def = m_buildList[static_cast<size_t>(buildIndex)];
     Scene& scene = m_world.CreateScene(def.name, buildIndex);
@@ -79,10 +93,20 @@ void SceneSystem::Update() {
     // One data file a frame, so a loading bar has something to show.
     for (auto& op : m_loads) {
         if (op->m_ready) continue;
-        const auto& preload = m_buildList[static_cast<size_t>(op->m_buildIndex)].preload;
-        if (op->m_loaded < preload.size()) m_resources.TryLoadText(preload[op->m_loaded++]);
-        op->m_ready = op->m_loaded >= preload.size();
-        op->m_progress = preload.empty() ? 0.9f : 0.9f * static_cast<float>(op->m_loaded) / static_cast<float>(preload.size());
+        const size_t index = static_cast<size_t>(op->m_buildIndex);
+        const auto& preload = m_buildList[index].preload;
+        std::vector<std::function<void()>>* prepare = index < m_preparation.size() ? &m_preparation[index] : nullptr;
+        const size_t steps = preload.size() + (prepare ? prepare->size() : 0);
+        if (op->m_loaded < preload.size()) {
+            m_resources.TryLoadText(preload[op->m_loaded++]);
+        } else if (op->m_loaded < steps) {
+            const std::function<void()> step = std::move((*prepare)[op->m_loaded++ - preload.size()]);
+            if (step) step();
+        }
+        op->m_ready = op->m_loaded >= steps;
+        op->m_progress = steps == 0 ? 0.9f : 0.9f * static_cast<float>(op->m_loaded) / static_cast<float>(steps);
+        // Prepared once for the process: the next load of this scene reads only its files.
+        if (op->m_ready && prepare) prepare->clear();
     }
 }
 

@@ -43,6 +43,10 @@ public:
     void SetBuildList(std::vector<SceneDefinition> scenes) { m_buildList = std::move(scenes); }
     int sceneCountInBuildSettings() const { return static_cast<int>(m_buildList.size()); }
     int BuildIndexOf(const std::string& name) const;
+    // Work done behind the loading bar before the scene's next background load activates it, one step a
+    // frame after its data files: what the scene would otherwise make in its first frame (sounds, pictures).
+    // The steps run once in the process; later loads read only the files.
+    void SetPreparation(int buildIndex, std::vector<std::function<void()>> steps);
 
     // Loads now: unloads the active scene and builds the new one (used at start-up).
     bool LoadSceneNow(int buildIndex);
@@ -55,6 +59,9 @@ public:
     Scene* activeScene() { return m_world.activeScene(); }
     // Called after a scene was built, with the new scene.
     std::vector<std::function<void(const Scene&)>> sceneLoaded;
+    // Called once, before the next scene that replaces another is built: work started at launch and needed by
+    // later scenes is waited for here.
+    std::function<void()> beforeActivation;
 
     // Frame hooks: background reading before the per-frame calls, activation at the end of the frame.
     void Update();
@@ -66,6 +73,7 @@ private:
     World& m_world;
     ResourceStore& m_resources;
     std::vector<SceneDefinition> m_buildList;
+    std::vector<std::vector<std::function<void()>>> m_preparation;  // by build index
     std::vector<std::shared_ptr<AsyncOperation>> m_loads;
     int m_pendingSync = -1;
 };

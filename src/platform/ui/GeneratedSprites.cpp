@@ -14,23 +14,18 @@ Color Hex(const char* text) {
     return c;
 }
 
-void AddDrawnSprite(const std::string& name, int w, int h, Vector4 border,
-                    const std::function<void(PixelCanvas&)>& draw) {
-    PixelCanvas canvas(w, h);
-    draw(canvas);
-    SpriteRegistry::Instance().Register(canvas.ToSprite(name, border));
-}
-
-namespace {
-
-// Drawn the first time a screen asks for it: most screens show a handful of these.
-void Add(const std::string& name, int w, int h, Vector4 border, std::function<void(PixelCanvas&)> draw) {
+void AddDrawnSprite(const std::string& name, int w, int h, Vector4 border, std::function<void(PixelCanvas&)> draw) {
     SpriteRegistry::Instance().RegisterLazy(name, [name, w, h, border, draw = std::move(draw)] {
         PixelCanvas canvas(w, h);
         draw(canvas);
         return canvas.ToSprite(name, border);
     });
 }
+
+namespace {
+
+// Each drawn the first time a screen asks for it: most screens show a handful of these.
+constexpr auto Add = &AddDrawnSprite;
 
 void Icon(const std::string& name, char32_t glyph) {
     Add(name, 128, 128, Vector4(0.0f), [glyph](PixelCanvas& c) { c.DrawIcon(glyph, {64, 64}, 112, Color::White()); });

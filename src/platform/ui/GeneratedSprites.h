@@ -22,9 +22,10 @@ class PixelCanvas;
 // no window.
 void RegisterGeneratedSprites();
 
-// Draws `draw` on a w x h canvas and registers it as sprite `name` with nine-slice `border` (pixels).
-void AddDrawnSprite(const std::string& name, int w, int h, Vector4 border,
-                    const std::function<void(PixelCanvas&)>& draw);
+// Registers sprite `name` with nine-slice `border` (pixels), drawn by `draw` on a w x h canvas the first time
+// it is asked for: start-up draws none of a game's pictures, and a screen pays only for those it shows. `draw`
+// is kept until then, so it must hold copies of what it uses.
+void AddDrawnSprite(const std::string& name, int w, int h, Vector4 border, std::function<void(PixelCanvas&)> draw);
 
 // "#RRGGBB" or "#RRGGBBAA" as a colour; white for text that does not parse.
 Color Hex(const char* text);

@@ -7,11 +7,18 @@
 #include <cstdlib>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "platform/app/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/GLRenderer.h"
 #include "platform/render/Renderer.h"
 #include "platform/window/SdlInput.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/ui/UiInspector.h"
+#endif
 
 namespace engine {
 
@@ -43,6 +50,10 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowSettings& settings, std
 
     std::unique_ptr<GameWindow> w(new GameWindow());
     w->m_settings = settings;
+#ifdef __EMSCRIPTEN__
+    // The page shapes the canvas (never wider than 9:16, as tall as the phone): the game fills all of it.
+    w->m_settings.aspect = 0.0f;
+#endif
     w->m_input = std::make_unique<SdlInputMapper>();
 
     // The frame is drawn into an offscreen buffer with its own depth; the window only receives a copy.
@@ -61,7 +72,11 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowSettings& settings, std
     }
     w->m_fullscreen = settings.fullscreen;
 
+#ifdef __EMSCRIPTEN__
+    const bool firstGles = true;  // the page's only GL is WebGL 2, which is GLES 3.0
+#else
     const bool firstGles = settings.gles;
+#endif
     SDL_GLContext context = TryContext(w->m_window, firstGles);
     w->m_gles = firstGles;
     if (!context) {
@@ -133,6 +148,14 @@ void GameWindow::Attach(Engine& engine) {
     UpdateGeometry(&engine);
     // The window keeps the renderer; the engine holds it without owning it.
     InstallRenderer(engine, std::shared_ptr<IRenderer>(m_renderer.get(), [](IRenderer*) {}));
+#ifdef __EMSCRIPTEN__
+    // A page cannot hand an address to the system: it opens it in a new tab, away from the game.
+    if (!engine.urlOpener) {
+        engine.urlOpener = [](const std::string& url) {
+            EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, url.c_str());
+        };
+    }
+#endif
 }
 
 void GameWindow::SetFullscreen(bool on) {
@@ -180,7 +203,13 @@ void GameWindow::Show() {
 void GameWindow::Pace(Engine& engine) {
     const int fps = engine.time().targetFrameRate;
     const double now = Now();
-    if (m_vsync || fps <= 0) {
+#ifdef __EMSCRIPTEN__
+    // The browser's refresh paces the frames; waiting here would stall the page.
+    const bool paced = true;
+#else
+    const bool paced = m_vsync;
+#endif
+    if (paced || fps <= 0) {
         m_nextFrame = now;
         return;
     }
@@ -193,8 +222,53 @@ void GameWindow::Pace(Engine& engine) {
     }
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser owns the loop: it calls back once per display refresh, and the page stays responsive between.
+// The call below never returns to main, whose objects (the engine, this window) stay alive with the page.
+namespace {
+struct BrowserLoop {
+    GameWindow* window = nullptr;
+    Engine* engine = nullptr;
+    double last = 0.0;
+};
+void BrowserFrame(void* arg) {
+    auto* loop = static_cast<BrowserLoop*>(arg);
+    Engine& engine = *loop->engine;
+    loop->window->PumpEvents(engine);
+    const double now = Now();
+    const double elapsed = now - loop->last;
+    loop->last = now;
+    engine.Frame(loop->window->focused() ? elapsed : 0.0);
+    loop->window->Present(engine);
+    if (engine.hasQuit()) emscripten_cancel_main_loop();
+}
+BrowserLoop g_browserLoop;
+}  // namespace
+
+// Where a press on the UI object at `path` lands, as "x,y" in the canvas's pixels from its top left, or an
+// empty text when the object is missing or hidden: how a page's script (the browser test) finds a button,
+// as `click <path>` does for a desktop run.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* gallop_ui_point(const char* path) {
+    static std::string answer;
+    answer.clear();
+    Vector2 at;
+    std::string why;
+    if (!g_browserLoop.window || !UiClickPoint(path ? path : "", at, why)) return answer.c_str();
+    const Rect vp = g_browserLoop.window->viewport();
+    const float x = vp.x + at.x;
+    const float y = static_cast<float>(g_browserLoop.window->drawableHeight()) - (vp.y + at.y);
+    answer = std::to_string(static_cast<int>(std::lround(x))) + "," + std::to_string(static_cast<int>(std::lround(y)));
+    return answer.c_str();
+}
+#endif
+
 int GameWindow::Run(Engine& engine) {
     Attach(engine);
+#ifdef __EMSCRIPTEN__
+    g_browserLoop = {this, &engine, Now()};
+    emscripten_set_main_loop_arg(&BrowserFrame, &g_browserLoop, 0, 1);
+    return 0;
+#endif
     double last = Now();
     m_nextFrame = last;
     // Issue a frame, update the next, then show the first: a frame is shown when the next one is about to

@@ -50,7 +50,8 @@ public:
     void PumpEvents(Engine& engine);
     // Shows the frame just drawn, then waits for the display (vsync) or for the target frame rate.
     void Present(Engine& engine);
-    // Events, a frame of real time, present, until the engine quits. Returns the process exit code.
+    // Events, a frame of real time, present, until the engine quits. Returns the process exit code. In a
+    // browser page the browser calls each frame instead and this never returns (WebGL 2, the canvas filled).
     int Run(Engine& engine);
 
     void SetFullscreen(bool on);

@@ -9,7 +9,7 @@
 #include "platform/sdk/PublisherSdk.h"
 #include "platform/ui/CanvasGroup.h"
 #include "ui/UiLook.h"
-#include "ui/settings/SettingVolumes.h"
+#include "core/sound/SettingVolumes.h"
 
 namespace {
 
