@@ -134,10 +134,14 @@ Ragdoll* Build(Body body, const std::vector<engine::Transform*>& bones) {
     const std::vector<BodyDef>& defs = Defs(body);
     Ragdoll* ragdoll = nullptr;
     std::vector<engine::Ref<engine::GameObject>> shapes;
+    int figure = 0;
     for (const BodyDef& d : defs) {
         engine::Transform* bone = node(d.bone);
         const Vector3 boneRest = RacerRig::Bones(body)[static_cast<size_t>(RacerRig::BoneIndex(body, d.bone))].rest;
-        if (!ragdoll) ragdoll = bone->gameObject().AddComponent<Ragdoll>();
+        if (!ragdoll) {
+            ragdoll = bone->gameObject().AddComponent<Ragdoll>();
+            figure = ragdoll->GetInstanceID();
+        }
         // Shapes hang on a child turned along the bone, so a capsule lies along it whatever its slant.
         engine::GameObject* shapeGo = engine::GameObject::Create(std::string(d.bone) + "_Shape", bone);
         shapeGo->SetLayer(kLayer);
@@ -172,6 +176,9 @@ Ragdoll* Build(Body body, const std::vector<engine::Transform*>& bones) {
         rb->SetDrag(0.2f);
         rb->SetFriction(1.6f);
         rb->SetSleepThreshold(0.6f);
+        // A limb of a figure lying down rests on its other limbs; other figures (the rider's, other racers')
+        // pass through, as the layer says.
+        rb->SetFigure(figure);
         rb->SetIsKinematic(true);
         rb->SetUseGravity(false);
         if (d.joinedTo) {

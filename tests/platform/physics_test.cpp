@@ -928,6 +928,80 @@ INSTANTIATE_TEST_SUITE_P(Kinds, JointTest,
                                            JointCase{"Hinge", engine::JointKind::Hinge, 0.7f, Vector3(3, 0, 6), 0.05f}),
                          [](const ::testing::TestParamInfo<JointCase>& info) { return std::string(info.param.name); });
 
+// Two boxes hung on hinges from fixed pivots at one point, on a layer that ignores itself: one hangs straight
+// down, the other swings down from the side onto it. Whether the swinging box stops on the hanging one says
+// whether the pair collides.
+struct FigureCase {
+    const char* name;
+    int swingingFigure, hangingFigure;
+    bool oneHub;             // both hinged to the same body: neighbours in the figure
+    bool hangingKinematic;
+    float startAngle;        // radians from straight down where the swinging box starts (1.57: level)
+    bool meets;
+};
+
+class FigureTest : public BodyTest, public ::testing::WithParamInterface<FigureCase> {};
+
+TEST_P(FigureTest, BodiesOfOneFigureMeetUnlessJoinedThroughABodyOrStartedInside) {
+    const FigureCase& c = GetParam();
+    constexpr int kLayer = 12;
+    world().IgnoreLayerCollision(kLayer, kLayer, true);
+    const Vector3 pivot(0, 3, 0);
+    auto hinged = [&](const std::string& name, float length, float angle, Rigidbody* hub) {
+        Vector3 at = pivot + length * Vector3(0, -std::cos(angle), std::sin(angle));
+        GameObject* go = MakeBox(name, at, Vector3(1.0f), false, kLayer);
+        go->transform().SetRotation(glm::angleAxis(-angle, Vector3(1, 0, 0)));  // its +y towards the pivot
+        auto* body = go->AddComponent<Rigidbody>();
+        body->SetAngularDrag(5.0f);
+        auto* joint = go->AddComponent<engine::Joint>();
+        joint->kind = engine::JointKind::Hinge;
+        joint->axis = Vector3(1, 0, 0);
+        joint->anchor = Vector3(0, length, 0);
+        joint->lowLimit = -2.5f;
+        joint->highLimit = 2.5f;
+        joint->Connect(hub);
+        return body;
+    };
+    auto hub = [&](const std::string& name) {
+        Rigidbody* b = MakeBody(name, pivot);
+        b->gameObject().SetLayer(kLayer);
+        b->SetIsKinematic(true);
+        return b;
+    };
+    Rigidbody* hubA = hub("hubA");
+    Rigidbody* hubB = c.oneHub ? hubA : hub("hubB");
+    Rigidbody* hanging = hinged("hanging", 2.0f, 0.0f, hubB);
+    hanging->SetMass(30.0f);  // barely moved by the light box
+    hanging->SetFigure(c.hangingFigure);
+    hanging->SetIsKinematic(c.hangingKinematic);
+    Rigidbody* swinging = hinged("swinging", 1.6f, c.startAngle, hubA);
+    swinging->SetFigure(c.swingingFigure);
+    // How far the swinging box got towards and past the hanging one (its side is +z).
+    float nearest = 1e9f, hangingMoved = 0.0f;
+    for (int i = 0; i < 100; ++i) {
+        Steps(1);
+        nearest = std::min(nearest, swinging->transform().position().z);
+        hangingMoved = std::max(hangingMoved, std::fabs(hanging->transform().position().z));
+    }
+    if (c.meets) {
+        EXPECT_GT(nearest, 0.4f) << "held off by the hanging box";
+        EXPECT_GT(hangingMoved, 0.002f) << "and it pushed the hanging box";
+    } else {
+        EXPECT_LT(nearest, -0.15f) << "swung on through the hanging box";
+        EXPECT_LT(hangingMoved, 1e-3f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, FigureTest,
+    ::testing::Values(FigureCase{"OneFigure", 7, 7, false, false, 1.57f, true},
+                      FigureCase{"TwoFigures", 7, 8, false, false, 1.57f, false},
+                      FigureCase{"NoFigure", 0, 0, false, false, 1.57f, false},
+                      FigureCase{"JoinedThroughOneBody", 7, 7, true, false, 1.57f, false},
+                      FigureCase{"AgainstAKinematicMate", 7, 7, false, true, 1.57f, false},
+                      FigureCase{"StartedInside", 7, 7, false, false, 0.25f, false}),
+    [](const ::testing::TestParamInfo<FigureCase>& info) { return std::string(info.param.name); });
+
 TEST_F(BodyTest, GripSlowsASlidingBoxAndARestingBodySleepsUntilPushed) {
     MakeBox("ground", Vector3(0, -0.5f, 0), Vector3(200, 1, 200));
     std::vector<float> slid;

@@ -95,6 +95,10 @@ struct BodyRecord {
     btTransform restFrame;
     float restSeconds = 0.0f;
     bool restValid = false;
+    // A body of a figure: whether it moved with its figure (dynamic, with a solid shape) at the last sync, and
+    // the figure's bodies (by order) it overlapped when it began to, which it stays apart from.
+    bool figureMoving = false;
+    std::vector<int> apart;
 };
 
 struct JointRecord {
@@ -147,6 +151,14 @@ int LayerOf(const btCollisionObject* o) {
     return 0;
 }
 
+// `a`'s record when `a` and `b` are moving bodies of one figure.
+BodyRecord* FigureMate(const btCollisionObject* a, const btCollisionObject* b) {
+    BodyRecord* ba = AsBody(a);
+    BodyRecord* bb = AsBody(b);
+    if (!ba || !bb || !ba->figureMoving || !bb->figureMoving) return nullptr;
+    return ba->rigidbody->figure() == bb->rigidbody->figure() ? ba : nullptr;
+}
+
 // Pairs that the broadphase keeps: bodies against bodies and static solids (for contacts), triggers
 // against any collider's own object (for trigger events). Nothing else needs a pair.
 class PairFilter : public btOverlapFilterCallback {
@@ -184,7 +196,13 @@ struct PhysicsWorld::Impl {
             if ((ca && ca->role != Role::Static) || (cb && cb->role != Role::Static)) return false;
             if (ca && cb) return false;
             if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return false;
-            if (!m_impl.LayersInteract(LayerOf(a), LayerOf(b))) return false;
+            if (BodyRecord* fa = FigureMate(a, b)) {
+                const BodyRecord* fb = AsBody(b);
+                if (std::find(fa->apart.begin(), fa->apart.end(), fb->order) != fa->apart.end()) return false;
+                if (std::find(fb->apart.begin(), fb->apart.end(), fa->order) != fb->apart.end()) return false;
+            } else if (!m_impl.LayersInteract(LayerOf(a), LayerOf(b))) {
+                return false;
+            }
             return btCollisionDispatcher::needsCollision(a, b);
         }
 
@@ -610,6 +628,39 @@ struct PhysicsWorld::Impl {
             SyncBodyPose(*b);
         }
         SyncJoints();
+        SyncFigures();
+    }
+
+    // Whether acting joints hold `a` and `b` to one same body: such neighbours crowd each other at the joint
+    // (a head between the shoulders) and their contacts would fight the limits.
+    bool JointSiblings(const BodyRecord& a, const BodyRecord& b) const {
+        for (auto& ja : joints) {
+            if (!ja->constraint || (ja->own != &a && ja->other != &a)) continue;
+            const BodyRecord* hub = ja->own == &a ? ja->other : ja->own;
+            for (auto& jb : joints)
+                if (jb->constraint && ((jb->own == &b && jb->other == hub) || (jb->other == &b && jb->own == hub))) return true;
+        }
+        return false;
+    }
+
+    // A figure's body that begins to move stays apart from the figure's moving bodies it overlaps then.
+    void SyncFigures() {
+        for (auto& b : bodies) {
+            bool moving = b->active && b->inWorld && !b->kinematicApplied && !b->children.empty() &&
+                          b->rigidbody->figure() != 0;
+            if (moving == b->figureMoving) continue;
+            b->figureMoving = moving;
+            b->apart.clear();
+            if (!moving) continue;
+            for (auto& o : bodies) {
+                if (o.get() == b.get() || !o->figureMoving || o->rigidbody->figure() != b->rigidbody->figure()) continue;
+                // What the pair was when this body last moved no longer holds.
+                o->apart.erase(std::remove(o->apart.begin(), o->apart.end(), b->order), o->apart.end());
+                OverlapTest test;
+                world.contactPairTest(b->body.get(), o->body.get(), test);
+                if (test.overlapping || JointSiblings(*b, *o)) b->apart.push_back(o->order);
+            }
+        }
     }
 
     // ---- joints ----

@@ -39,6 +39,11 @@ void Rigidbody::SetSleepThreshold(float threshold) {
     m_sleepThreshold = std::isfinite(threshold) ? std::max(threshold, 0.0f) : m_sleepThreshold;
 }
 
+void Rigidbody::SetFigure(int figure) {
+    m_figure = figure;
+    SettingsChanged();
+}
+
 void Rigidbody::SetUseGravity(bool use) {
     m_useGravity = use;
     SettingsChanged();

@@ -50,6 +50,15 @@ public:
     float sleepThreshold() const { return m_sleepThreshold; }
     void SetSleepThreshold(float threshold);
 
+    // Bodies of one figure (the same nonzero number: the bones of one ragdoll) collide with each other while
+    // both are dynamic, even where their layers ignore each other, so a limb of a figure lying down rests on
+    // another limb instead of sinking through it to hang at its joint's limit. Two bodies held by a joint, or
+    // by joints to one same body (a shoulder's neighbours), never collide, nor two that already overlapped when
+    // the later of them began to move (a pose with limbs crossed would burst apart). 0 (the default): no
+    // figure, the layers alone decide.
+    int figure() const { return m_figure; }
+    void SetFigure(int figure);
+
     bool useGravity() const { return m_useGravity; }
     void SetUseGravity(bool use);
     // A kinematic body ignores forces, gravity and velocities it is given; it follows its transform.
@@ -96,6 +105,7 @@ private:
     float m_angularDrag = 0.05f;
     float m_friction = 0.5f;
     float m_sleepThreshold = 0.0f;
+    int m_figure = 0;
     bool m_useGravity = true;
     bool m_isKinematic = false;
     Vector3 m_velocity{0.0f};
