@@ -174,9 +174,12 @@ TEST_F(AudioTest, AClipIsMadeOnceFromItsRecipeAndAMissingPathLogsOnce) {
     EXPECT_EQ(first, engine::AudioClips::Load("test/flat"));
     EXPECT_EQ(made, 1);
     EXPECT_EQ(first->name, "test/flat");
-    EXPECT_EQ(engine::AudioClips::Load("test/none"), nullptr);
-    EXPECT_EQ(engine::AudioClips::Load("test/none"), nullptr);
-    EXPECT_EQ(log.Count("audio clip \"test/none\" not found"), 1);
+    // A missing path is reported once a process: a name of this run's own, so a repeated run reports too.
+    static int run = 0;
+    const std::string missing = "test/none-" + std::to_string(++run);
+    EXPECT_EQ(engine::AudioClips::Load(missing), nullptr);
+    EXPECT_EQ(engine::AudioClips::Load(missing), nullptr);
+    EXPECT_EQ(log.Count("audio clip \"" + missing + "\" not found"), 1);
 }
 
 TEST(WavFileTest, WrittenSamplesReadBackAndBrokenFilesAreNamed) {
