@@ -42,6 +42,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/prefs/SqlitePrefs.h"
+#include "platform/render/GLRenderer.h"
 #include "platform/render/Renderer.h"
 #include "platform/sdk/LocalPublisherSdk.h"
 #include "platform/window/GameWindow.h"
@@ -701,6 +702,16 @@ int Run(engine::Engine& e, engine::GameWindow* window, const Options& options, G
         return GameMainControl::Instance().LoadError().empty() ? 0 : 1;
     }
     if (window) {
+        // The race scene's first looks, built while the start scene's bar waits: the lit scenery and the
+        // crowd's hop, blob shadows, name labels and the screens' pictures.
+        using Look = engine::GLRenderer::WarmUpLook;
+        window->renderer().WarmUp({
+            Look{engine::ShaderKind::Lit, engine::RenderPass::Opaque, false, true, 0, false},
+            Look{engine::ShaderKind::Lit, engine::RenderPass::Opaque, true, true, 0, false},
+            Look{engine::ShaderKind::TransparentUnlit, engine::RenderPass::Shadow, false, true, 4, false},
+            Look{engine::ShaderKind::TransparentUnlit, engine::RenderPass::Labels, false, true, 1, false},
+            Look{engine::ShaderKind::Unlit, engine::RenderPass::Opaque, false, false, 4, true},
+        });
         {
             StartupTimer timer(e);
             window->Run(e);
