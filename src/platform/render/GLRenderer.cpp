@@ -313,6 +313,21 @@ struct GLRenderer::Impl {
         ReleaseTarget();
     }
 
+    // Opaque draws write depth and replace; the others blend premultiplied colour over what is there (or add
+    // to it) without writing depth.
+    static void BlendState(bool opaque, bool additive) {
+        DepthMask(opaque ? GL_TRUE : GL_FALSE);
+        if (opaque) {
+            Disable(GL_BLEND);
+            return;
+        }
+        Enable(GL_BLEND);
+        if (additive)
+            BlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+        else
+            BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
+
     // One look drawn into the pixel at the target's corner with the state the frame would draw it with;
     // the frame's clear that follows covers it.
     void DrawWarmUp(const GLRenderer::WarmUpLook& look) {
@@ -379,16 +394,7 @@ struct GLRenderer::Impl {
             DepthFunc(GL_LEQUAL);
         }
         Disable(GL_CULL_FACE);
-        DepthMask(opaque ? GL_TRUE : GL_FALSE);
-        if (opaque) {
-            Disable(GL_BLEND);
-        } else {
-            Enable(GL_BLEND);
-            if (additive)
-                BlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
-            else
-                BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        }
+        BlendState(opaque, additive);
         const bool shadow = look.pass == RenderPass::Shadow && !look.overlay;
         if (shadow) {
             Enable(GL_POLYGON_OFFSET_FILL);
@@ -848,16 +854,7 @@ void GLRenderer::Render(Engine& engine) {
                 Enable(GL_CULL_FACE);
                 CullFace(GL_BACK);
             }
-            DepthMask(opaque ? GL_TRUE : GL_FALSE);
-            if (opaque) {
-                Disable(GL_BLEND);
-            } else {
-                Enable(GL_BLEND);
-                if (look.shader == ShaderKind::Additive)
-                    BlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
-                else
-                    BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            }
+            Impl::BlendState(opaque, look.shader == ShaderKind::Additive);
             if (b.pass == RenderPass::Shadow) {
                 Enable(GL_POLYGON_OFFSET_FILL);
                 PolygonOffset(-1.0f, -1.0f);
