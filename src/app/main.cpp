@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -40,6 +42,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/prefs/SqlitePrefs.h"
+#include "platform/render/GLRenderer.h"
 #include "platform/render/Renderer.h"
 #include "platform/sdk/LocalPublisherSdk.h"
 #include "platform/window/GameWindow.h"
@@ -435,11 +438,19 @@ int RunHeadless(engine::Engine& e, const Options& options, GameAutopilot* autopi
     return 0;
 }
 
-AssetCheck CheckGameData(const std::string& assets, ShippedAssetReport* report, int* stageCount);
+// `stages` lays out the catalogue's stages (every one, first problem wins, when it is empty).
+using StageChecks = std::function<AssetCheck(const StageConfigFile&)>;
+AssetCheck CheckGameData(const std::string& assets, ShippedAssetReport* report, int* stageCount, const StageChecks& stages = {});
 
 // The data check in a child process: the window opens and the loading screen shows while the stages are laid
-// out, and the game waits for the verdict only before the race scene is built. The child shares nothing with
-// the game but the files it reads, so the check needs no locks.
+// out. The game asks the child for the one stage the race scene will lay out and waits only for that answer
+// before building it; the rest of the verdict is read between frames, and waited for before any later scene is
+// built and on the way out. The child shares nothing with the game but the files it reads, so the check needs
+// no locks.
+//
+// From the child, in order: "ok N\n" for each stage N the game asked about once it is checked, then the
+// verdict, '+' for data that can be used or '-' and the problem, up to the end of the stream (nothing at all
+// if the check died). To the child: stage numbers, one a line.
 class ForkedDataCheck {
 public:
     ForkedDataCheck() = default;
@@ -457,64 +468,154 @@ public:
         (void)assets;
         return false;
 #else
-        int fds[2];
-        if (pipe(fds) != 0) return false;
+        int verdict[2], asks[2];
+        if (pipe(verdict) != 0) return false;
+        if (pipe(asks) != 0) {
+            close(verdict[0]);
+            close(verdict[1]);
+            return false;
+        }
         std::fflush(stdout);
         std::fflush(stderr);
+        // Neither side may die of writing to the other after it closed: the game reads a verdict's end, the
+        // child of a game that closed early just stops.
+        std::signal(SIGPIPE, SIG_IGN);
         const pid_t pid = fork();
         if (pid < 0) {
-            close(fds[0]);
-            close(fds[1]);
+            for (int fd : {verdict[0], verdict[1], asks[0], asks[1]}) close(fd);
             return false;
         }
         if (pid == 0) {
-            close(fds[0]);
+            close(verdict[0]);
+            close(asks[1]);
             std::signal(SIGTERM, SIG_DFL);  // the game's handler only asks its frame loop to stop
             std::signal(SIGINT, SIG_DFL);
             engine::Log::SetJsonLinesEnabled(false);
             engine::Log::SetStderrEnabled(false);
-            const AssetCheck problem = CheckGameData(assets, nullptr, nullptr);
-            // '+' for data that can be used, '-' and the problem otherwise; nothing at all if the check died.
-            const std::string verdict = problem ? "-" + problem->Text() : "+";
-            for (size_t done = 0; done < verdict.size();) {
-                const ssize_t n = write(fds[1], verdict.data() + done, verdict.size() - done);
-                if (n <= 0) break;
-                done += static_cast<size_t>(n);
-            }
+            fcntl(asks[0], F_SETFL, fcntl(asks[0], F_GETFL) | O_NONBLOCK);
+            const AssetCheck problem = CheckAsked(assets, asks[0], verdict[1]);
+            WriteAll(verdict[1], problem ? "-" + problem->Text() : "+");
             _exit(0);
         }
-        close(fds[1]);
+        close(verdict[1]);
+        close(asks[0]);
         m_pid = pid;
-        m_read = fds[0];
+        m_read = verdict[0];
+        m_ask = asks[1];
         return true;
 #endif
     }
 
     bool Pending() const { return m_pid > 0; }
 
+    // Blocks until stage `index` (1-based, as the catalogue counts) is checked, or the whole verdict is in;
+    // empty when the stage (or all the data) can be used, else what is wrong with it.
+    std::string WaitForStage(int index) {
+        const std::string ok = "ok " + std::to_string(index) + "\n";
+        if (!WriteAll(m_ask, std::to_string(index) + "\n")) return Wait();
+        for (;;) {
+            const size_t answers = AnswersEnd();
+            if (m_received.substr(0, answers).find(ok) != std::string::npos) return {};
+            if (answers < m_received.size() || !ReadSome()) return Wait();  // the verdict came first
+        }
+    }
+
+    // Without blocking: true (and the problem, empty when there is none) once the whole verdict is in.
+    bool Poll(std::string& problem) {
+        if (m_pid <= 0) return false;
+        pollfd p{m_read, POLLIN, 0};
+        while (poll(&p, 1, 0) > 0) {
+            if (!ReadSome()) {
+                problem = Wait();
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Blocks until the child has finished; empty when the data can be used, else what is wrong with it.
     std::string Wait() {
-        std::string verdict;
-        char buffer[512];
-        for (ssize_t n; (n = read(m_read, buffer, sizeof buffer)) != 0;) {
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) break;
-            verdict.append(buffer, static_cast<size_t>(n));
+        while (ReadSome()) {
         }
         close(m_read);
+        close(m_ask);
         int status = 0;
         while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
         }
         m_pid = -1;
-        m_read = -1;
+        m_read = m_ask = -1;
+        const std::string verdict = m_received.substr(AnswersEnd());
+        m_received.clear();
         if (!verdict.empty() && verdict[0] == '+') return {};
         if (!verdict.empty()) return verdict.substr(1);
         return "the data check stopped before it finished (status " + std::to_string(status) + ")";
     }
 
 private:
+    static bool WriteAll(int fd, const std::string& text) {
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t n = write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    // The child's side: the data files, then every stage, a stage the game asks about before the others.
+    static AssetCheck CheckAsked(const std::string& assets, int asks, int answers) {
+        return CheckGameData(assets, nullptr, nullptr, [&](const StageConfigFile& catalogue) -> AssetCheck {
+            std::vector<bool> checked(static_cast<size_t>(catalogue.Count()) + 1, false);
+            std::string pending;
+            auto check = [&](int index) -> AssetCheck {
+                const bool known = index >= 1 && index < static_cast<int>(checked.size());
+                if (known && checked[static_cast<size_t>(index)]) return {};
+                if (known) checked[static_cast<size_t>(index)] = true;
+                return StageLayoutCheck::CheckStage(assets, catalogue, index);
+            };
+            auto answerAsks = [&]() -> AssetCheck {
+                char buffer[64];
+                for (ssize_t n; (n = read(asks, buffer, sizeof buffer)) > 0;) pending.append(buffer, static_cast<size_t>(n));
+                for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+                    const int index = std::atoi(pending.substr(0, end).c_str());
+                    if (AssetCheck p = check(index)) return p;
+                    WriteAll(answers, "ok " + std::to_string(index) + "\n");
+                }
+                return {};
+            };
+            for (int index = 1; index <= catalogue.Count(); ++index) {
+                if (AssetCheck p = answerAsks()) return p;
+                if (AssetCheck p = check(index)) return p;
+            }
+            return answerAsks();
+        });
+    }
+
+    // False at the end of the stream.
+    bool ReadSome() {
+        char buffer[512];
+        for (;;) {
+            const ssize_t n = read(m_read, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            m_received.append(buffer, static_cast<size_t>(n));
+            return true;
+        }
+    }
+    // Where the stage answers received so far end and the verdict begins.
+    size_t AnswersEnd() const {
+        size_t at = 0;
+        while (m_received.compare(at, 3, "ok ") == 0) {
+            const size_t end = m_received.find('\n', at);
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        return at;
+    }
+
     pid_t m_pid = -1;
-    int m_read = -1;
+    int m_read = -1, m_ask = -1;
+    std::string m_received;
 };
 
 // Wall-clock milliseconds since the process was started (its start time as the kernel keeps it, to the
@@ -601,6 +702,16 @@ int Run(engine::Engine& e, engine::GameWindow* window, const Options& options, G
         return GameMainControl::Instance().LoadError().empty() ? 0 : 1;
     }
     if (window) {
+        // The race scene's first looks, built while the start scene's bar waits: the lit scenery and the
+        // crowd's hop, blob shadows, name labels and the screens' pictures.
+        using Look = engine::GLRenderer::WarmUpLook;
+        window->renderer().WarmUp({
+            Look{engine::ShaderKind::Lit, engine::RenderPass::Opaque, false, true, 0, false},
+            Look{engine::ShaderKind::Lit, engine::RenderPass::Opaque, true, true, 0, false},
+            Look{engine::ShaderKind::TransparentUnlit, engine::RenderPass::Shadow, false, true, 4, false},
+            Look{engine::ShaderKind::TransparentUnlit, engine::RenderPass::Labels, false, true, 1, false},
+            Look{engine::ShaderKind::Unlit, engine::RenderPass::Opaque, false, false, 4, true},
+        });
         {
             StartupTimer timer(e);
             window->Run(e);
@@ -616,13 +727,13 @@ int Run(engine::Engine& e, engine::GameWindow* window, const Options& options, G
 
 // Every data file the game reads, checked the way the game reads it, then every stage laid out on its track.
 // --check-assets and start-up both run this, so the game refuses exactly what the check refuses.
-AssetCheck CheckGameData(const std::string& assets, ShippedAssetReport* report, int* stageCount) {
+AssetCheck CheckGameData(const std::string& assets, ShippedAssetReport* report, int* stageCount, const StageChecks& stages) {
     engine::ResourceStore store;
     store.SetAssetRoot(assets);
     AssetCheck problem = CheckShippedAssets(store, report);
     std::shared_ptr<StageConfigFile> catalogue;
     if (!problem) catalogue = LoadDataAsset<StageConfigFile>(store, StageConfigFile::kResourcePath, StageConfigFile::Check, problem);
-    if (!problem) problem = StageLayoutCheck::CheckAllStages(assets, *catalogue);
+    if (!problem) problem = stages ? stages(*catalogue) : StageLayoutCheck::CheckAllStages(assets, *catalogue);
     if (!problem && stageCount) *stageCount = catalogue->Count();
     return problem;
 }
@@ -730,15 +841,29 @@ int main(int argc, char** argv) {
     // A played game checks its data beside its start-up; runs without a player check it first, so their
     // logs and pictures never depend on how the two interleave.
     ForkedDataCheck forkedCheck;
+    auto refuseData = [](const std::string& problem) {
+        if (problem.empty()) return;
+        std::fprintf(stderr, "gallop: the game data cannot be used: %s\n", problem.c_str());
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(1);  // saves are written as they happen; the window and the sound go with the process
+    };
+    int verdictPoll = -1;
     if (!options.headless && options.screenshot.empty() && forkedCheck.Start(assets)) {
-        e.scenes().beforeActivation = [&forkedCheck] {
-            const std::string problem = forkedCheck.Wait();
-            if (problem.empty()) return;
-            std::fprintf(stderr, "gallop: the game data cannot be used: %s\n", problem.c_str());
-            std::fflush(stdout);
-            std::fflush(stderr);
-            _exit(1);  // saves are written as they happen; the window and the sound go with the process
+        // The first race scene waits for its own stage only; a later scene waits for the whole verdict.
+        e.scenes().beforeActivation = [&e, &forkedCheck, refuseData] {
+            const StageConfigFile* catalogue = GameMainControl::Instance().StageConfig();
+            const int stage = GameMainControl::Instance().SceneData.stageIndex;
+            if (!catalogue || stage < 1) return refuseData(forkedCheck.Wait());
+            refuseData(forkedCheck.WaitForStage(catalogue->GetLoopIndex(stage)));
+            if (forkedCheck.Pending()) e.scenes().beforeActivation = [&forkedCheck, refuseData] { refuseData(forkedCheck.Wait()); };
         };
+        verdictPoll = e.AddSystem(engine::FramePhase::Input, [&e, &forkedCheck, refuseData] {
+            if (std::string problem; forkedCheck.Poll(problem)) {
+                e.scenes().beforeActivation = nullptr;
+                refuseData(problem);
+            }
+        });
     } else if (AssetCheck problem = CheckGameData(assets, nullptr, nullptr)) {
         std::fprintf(stderr, "gallop: the game data cannot be used: %s\n", problem->Text().c_str());
         return 1;
@@ -831,6 +956,7 @@ int main(int argc, char** argv) {
     }
     GameSetup::Launch(e, options.stage);
     const int exitCode = Run(e, window.get(), options, autopilot.get());
+    if (verdictPoll >= 0) e.RemoveSystem(verdictPoll);
     // A game closed before its race scene, by the player or over data it refused, still hears the verdict.
     e.scenes().beforeActivation = nullptr;
     if (forkedCheck.Pending()) {

@@ -1,5 +1,8 @@
 #include "game/GameScenes.h"
 
+#include <future>
+#include <memory>
+
 #include "core/sound/GameSoundManager.h"
 #include "core/sound/GameSounds.h"
 #include "game/GameMainControl.h"
@@ -97,9 +100,23 @@ void BuildLoadingScene() {
 }
 
 // The race scene's sounds and the pictures its first screens show, made behind the start scene's bar (which
-// waits longer than these steps take) instead of in the frame that builds the race: one step a frame.
+// waits longer than these steps take) instead of in the frame that builds the race: one step a frame. The
+// sounds are synthesised beside the frames where threads exist (their recipes share nothing), so the loading
+// screen's frames stay short; the last step waits for them.
 std::vector<std::function<void()>> RaceScenePreparation() {
     std::vector<std::function<void()>> steps;
+    const std::vector<GameSounds::ClipInfo>& clips = GameSounds::All();
+#ifndef __EMSCRIPTEN__
+    // Shared by the step that starts the synthesis and the one that waits for it; a load abandoned between
+    // them still waits for the clips when its steps go.
+    auto synthesis = std::make_shared<std::future<void>>();
+    steps.push_back([synthesis, &clips] {
+        GameSounds::Register();
+        *synthesis = std::async(std::launch::async, [&clips] {
+            for (const GameSounds::ClipInfo& clip : clips) engine::AudioClips::Load(clip.path);
+        });
+    });
+#endif
     steps.push_back([] {
         for (const char* name : {"white", "rounded", "shadow_soft", "coin", "btn_round", "icon_arrow_up", "tip_bg",
                                  "hand", "panel_dark", "panel", "circle", "icon_speed", "btn_green", "btn_grey",
@@ -107,8 +124,8 @@ std::vector<std::function<void()>> RaceScenePreparation() {
                                  "icon_income", "icon_map", "icon_gear", "btn_blue"})
             engine::SpriteRegistry::Instance().TryGet(name);
     });
+#ifdef __EMSCRIPTEN__
     constexpr size_t kClipsPerStep = 4;  // a few milliseconds of synthesis each
-    const std::vector<GameSounds::ClipInfo>& clips = GameSounds::All();
     for (size_t first = 0; first < clips.size(); first += kClipsPerStep) {
         steps.push_back([first, &clips] {
             GameSounds::Register();
@@ -116,6 +133,11 @@ std::vector<std::function<void()>> RaceScenePreparation() {
                 engine::AudioClips::Load(clips[i].path);
         });
     }
+#else
+    steps.push_back([synthesis] {
+        if (synthesis->valid()) synthesis->get();
+    });
+#endif
     return steps;
 }
 

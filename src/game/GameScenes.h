@@ -11,10 +11,11 @@ inline constexpr const char* kStartSceneName = "start";
 inline constexpr const char* kRaceSceneName = "race";
 inline constexpr const char* kLoadingSceneName = "loading";
 
-// Top bar speeds in fill units per second. The start bar waits 0.2 s and then fills in a tenth of a second,
-// so the race is playable as soon as it is loaded rather than when a slow bar says so; the "loading" bar needs
-// at least 1 / 3 s, so a return to the race takes about 0.35 s when the files are read at once.
-inline constexpr float kStartBarSpeed = 10.0f;
+// Top bar speeds in fill units per second. The start bar waits 0.2 s and then fills in the first frame in
+// which the race scene is loaded (any frame of a millisecond or more), so the race is playable as soon as it
+// is ready rather than when a slow bar says so; the "loading" bar needs at least 1 / 3 s, so a return to the
+// race takes about 0.35 s when the files are read at once.
+inline constexpr float kStartBarSpeed = 1000.0f;
 inline constexpr float kLoadingBarSpeed = 3.0f;
 
 // Sets the build list of the engine's scenes (start, race, "loading").

@@ -193,7 +193,8 @@ TEST_P(GameClipTest, IsAsLongAsItShouldBeAudibleUnclippedAndLoopsWithoutAClick) 
     EXPECT_LE(clip->length(), c.maxSeconds);
 
     engine::WavData wav{clip->sampleRate, clip->channels, {}};
-    for (float s : clip->samples) wav.samples.push_back(static_cast<int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f)));
+    ASSERT_TRUE(clip->samples.empty()) << "a loaded clip keeps only its 16-bit samples";
+    wav.samples = clip->pcm;
     const engine::WavLevels levels = engine::MeasureWav(wav);
     EXPECT_GT(levels.rms, c.minRms) << "too quiet to hear";
     EXPECT_LT(levels.peak, 0.95) << "no headroom left for the mix";
@@ -201,17 +202,17 @@ TEST_P(GameClipTest, IsAsLongAsItShouldBeAudibleUnclippedAndLoopsWithoutAClick) 
 
     bool loops = false;
     for (const GameSounds::ClipInfo& info : GameSounds::All()) loops |= info.path == std::string(c.path) && info.loops;
-    const size_t n = clip->samples.size();
+    const size_t n = clip->sampleCount();
     const size_t ch = static_cast<size_t>(clip->channels);
     for (size_t k = 0; k < ch; ++k) {
-        const float seam = std::abs(clip->samples[k] - clip->samples[n - ch + k]);
+        const float seam = std::abs(clip->Sample(k) - clip->Sample(n - ch + k));
         // A loop's wrap must be no bigger a step than its ordinary sample-to-sample motion; a one-shot
         // starts and ends near silence.
         if (loops) {
             EXPECT_LT(seam, 0.1f) << "a click where the loop wraps";
         } else {
-            EXPECT_LT(std::abs(clip->samples[k]), 0.05f) << "a one-shot must not start with a click";
-            EXPECT_LT(std::abs(clip->samples[n - ch + k]), 0.05f) << "nor end with one";
+            EXPECT_LT(std::abs(clip->Sample(k)), 0.05f) << "a one-shot must not start with a click";
+            EXPECT_LT(std::abs(clip->Sample(n - ch + k)), 0.05f) << "nor end with one";
         }
     }
 

@@ -58,7 +58,7 @@ TEST_F(BootTest, TheStartSceneInitialisesTheGameAndBringsTheRaceSceneWithinASeco
     EXPECT_TRUE(GameMainControl::Instance().hasInited());
     EXPECT_TRUE(GameMainControl::Instance().LoadError().empty());
     EXPECT_LT(frames, 60) << "under a second at 60 frames a second";
-    // 0.2 s wait, then at most 2.5 fill units a second: never faster than that, and full before the switch.
+    // 0.2 s wait, then never faster than the bar's top speed, and full before the switch.
     ASSERT_FALSE(fills.empty());
     EXPECT_FLOAT_EQ(fills.front(), 0.0f);
     for (size_t i = 1; i < fills.size(); ++i) {

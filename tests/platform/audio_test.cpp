@@ -2,6 +2,7 @@
 // game time and the WAV files it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +181,44 @@ TEST_F(AudioTest, AClipIsMadeOnceFromItsRecipeAndAMissingPathLogsOnce) {
     EXPECT_EQ(engine::AudioClips::Load(missing), nullptr);
     EXPECT_EQ(engine::AudioClips::Load(missing), nullptr);
     EXPECT_EQ(log.Count("audio clip \"" + missing + "\" not found"), 1);
+}
+
+TEST_F(AudioTest, ALoadedClipKeeps16BitSamplesThatMixWithinHalfAStepOfItsFloats) {
+    // A stereo clip whose channels differ, with full-scale and out-of-range samples among them.
+    auto made = [] {
+        AudioClip c;
+        c.sampleRate = AudioSystem::kSampleRate;
+        c.channels = 2;
+        for (int i = 0; i < 400; ++i) {
+            c.samples.push_back(std::sin(0.05f * static_cast<float>(i)) * 0.8f);
+            c.samples.push_back(i % 100 == 0 ? 1.5f : (i % 100 == 1 ? -1.0f : 0.3f));
+        }
+        return c;
+    };
+    engine::AudioClips::Register("test/packed", made);
+    AudioClipPtr packed = engine::AudioClips::Load("test/packed");
+    ASSERT_NE(packed, nullptr);
+    EXPECT_TRUE(packed->samples.empty());
+    ASSERT_EQ(packed->pcm.size(), 800u);
+    EXPECT_EQ(packed->frames(), 400);
+    EXPECT_EQ(packed->pcm[1], 32767) << "clamped to full scale";
+    EXPECT_EQ(packed->pcm[3], -32767);
+
+    const AudioClip floats = made();
+    auto mix = [this](AudioClipPtr clip) {
+        AudioSource* source = NewSource(std::move(clip));
+        source->Play();
+        std::vector<float> out(800, 0.0f);
+        AudioSystem::Get().Mix(out.data(), 400);
+        source->Stop();
+        return out;
+    };
+    const std::vector<float> fromPcm = mix(packed);
+    const std::vector<float> fromFloats = mix(std::make_shared<AudioClip>(floats));
+    for (size_t i = 0; i < fromPcm.size(); ++i) {
+        SCOPED_TRACE("sample " + std::to_string(i));
+        EXPECT_NEAR(fromPcm[i], std::clamp(fromFloats[i], -1.0f, 1.0f), 0.5f / 32767.0f + 1e-6f);
+    }
 }
 
 TEST(WavFileTest, WrittenSamplesReadBackAndBrokenFilesAreNamed) {

@@ -121,6 +121,30 @@ TEST_F(RenderedScene, StaticSceneryDrawsTheSamePictureAsGatheredSceneryAndFollow
     EXPECT_EQ(rendertest::ShareOfPixelsUnlike(Capture("scene_gathered_moved.png"), movedStatic, 0.004f), 0.0);
 }
 
+TEST_F(RenderedScene, LooksBuiltAheadDrawOneAFrameAndLeaveNoMarkOnTheFrames) {
+    BuildBoxAndBall();
+    Step();
+    const engine::RgbaImage plain = Capture("scene_before_warm_up.png");
+    using Look = engine::GLRenderer::WarmUpLook;
+    // One of each kind of state: opaque and hopping, shadow, label letters, additive glow, the overlay.
+    const std::vector<Look> looks{
+        Look{engine::ShaderKind::Lit, engine::RenderPass::Opaque, false, true, 0, false},
+        Look{engine::ShaderKind::Lit, engine::RenderPass::Opaque, true, false, 0, false},
+        Look{engine::ShaderKind::TransparentUnlit, engine::RenderPass::Shadow, false, true, 4, false},
+        Look{engine::ShaderKind::TransparentUnlit, engine::RenderPass::Labels, false, true, 1, false},
+        Look{engine::ShaderKind::Additive, engine::RenderPass::Particles, false, true, 4, false},
+        Look{engine::ShaderKind::Unlit, engine::RenderPass::Opaque, false, false, 4, true},
+    };
+    window->renderer().WarmUp(looks);
+    for (size_t left = looks.size(); left-- > 0;) {
+        Step();
+        SCOPED_TRACE("looks left " + std::to_string(left));
+        EXPECT_EQ(window->renderer().warmUpsLeft(), left);
+        // The corner pixel the looks are drawn into is cleared with the rest of the frame.
+        EXPECT_EQ(rendertest::ShareOfPixelsUnlike(Capture("scene_warm_up.png"), plain, 0.004f), 0.0);
+    }
+}
+
 TEST_F(RenderedScene, NullRendererCountsWhatTheOpenGlRendererDraws) {
     BuildBoxAndBall();
     // Something behind the camera, to be culled by both.

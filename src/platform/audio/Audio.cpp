@@ -35,9 +35,32 @@ int16_t ToPcm16(float v) {
     return static_cast<int16_t>(std::lround(clamped * 32767.0f));
 }
 
+// Adds `run` frames of `in` (mono or stereo) times `gain` to the stereo `out`.
+template <typename Sample>
+void AddRun(const Sample* in, int channels, float gain, float* out, int run) {
+    if (channels > 1) {
+        for (int k = 0; k < run; ++k) {
+            out[2 * k] += static_cast<float>(in[2 * k]) * gain;
+            out[2 * k + 1] += static_cast<float>(in[2 * k + 1]) * gain;
+        }
+    } else {
+        for (int k = 0; k < run; ++k) {
+            out[2 * k] += static_cast<float>(in[k]) * gain;
+            out[2 * k + 1] += static_cast<float>(in[k]) * gain;
+        }
+    }
+}
+
 }  // namespace
 
 // --- clips -------------------------------------------------------------------------------------------------
+
+void AudioClip::Pack() {
+    if (samples.empty()) return;
+    pcm.resize(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) pcm[i] = ToPcm16(samples[i]);
+    std::vector<float>().swap(samples);
+}
 
 void AudioClips::Register(std::string path, Recipe recipe) {
     ClipRegistry& r = Clips();
@@ -71,6 +94,7 @@ AudioClipPtr AudioClips::Load(std::string_view path) {
     // Made outside the lock: a long recipe must not hold up another thread's lookup.
     auto clip = std::make_shared<AudioClip>(recipe());
     if (clip->name.empty()) clip->name = std::string(path);
+    clip->Pack();
     std::lock_guard<std::mutex> guard(r.lock);
     auto [it, inserted] = r.made.emplace(std::string(path), std::move(clip));
     return it->second;
@@ -215,19 +239,11 @@ bool AudioSource::MixVoice(Voice& v, float gain, float* out, int frames, int64_t
                 v.position = 0;
             }
             const int run = static_cast<int>(std::min<int64_t>(frames - i, length - v.position));
-            const float* in = c.samples.data() + v.position * c.channels;
-            float* o = out + 2 * i;
-            if (c.channels > 1) {
-                for (int k = 0; k < run; ++k) {
-                    o[2 * k] += in[2 * k] * gain;
-                    o[2 * k + 1] += in[2 * k + 1] * gain;
-                }
-            } else {
-                for (int k = 0; k < run; ++k) {
-                    o[2 * k] += in[k] * gain;
-                    o[2 * k + 1] += in[k] * gain;
-                }
-            }
+            const size_t first = static_cast<size_t>(v.position * c.channels);
+            if (c.pcm.empty())
+                AddRun(c.samples.data() + first, c.channels, gain, out + 2 * i, run);
+            else
+                AddRun(c.pcm.data() + first, c.channels, gain * AudioClip::kPcmScale, out + 2 * i, run);
             v.position += run;
             i += run;
         }
@@ -242,8 +258,8 @@ bool AudioSource::MixVoice(Voice& v, float gain, float* out, int frames, int64_t
             v.position = 0;
             at = 0;
         }
-        const float l = c.samples[static_cast<size_t>(at * c.channels)];
-        const float r = c.channels > 1 ? c.samples[static_cast<size_t>(at * c.channels + 1)] : l;
+        const float l = c.Sample(static_cast<size_t>(at * c.channels));
+        const float r = c.channels > 1 ? c.Sample(static_cast<size_t>(at * c.channels + 1)) : l;
         out[2 * i] += l * gain;
         out[2 * i + 1] += r * gain;
         ++v.position;

@@ -21,14 +21,21 @@ namespace engine {
 
 class Engine;
 
-// Samples in [-1, 1], interleaved when stereo.
+// Samples in [-1, 1], interleaved when stereo: made as floats, and kept as 16-bit samples (`pcm`, the depth
+// of the output stream, half the memory) once loaded through AudioClips. The mixer plays either.
 struct AudioClip {
     std::string name;
     int sampleRate = 44100;  // Hz
     int channels = 1;        // 1 or 2
     std::vector<float> samples;
+    std::vector<int16_t> pcm;  // full scale 32767; used instead of `samples` when not empty
 
-    int64_t frames() const { return channels > 0 ? static_cast<int64_t>(samples.size()) / channels : 0; }
+    static constexpr float kPcmScale = 1.0f / 32767.0f;
+    size_t sampleCount() const { return pcm.empty() ? samples.size() : pcm.size(); }
+    float Sample(size_t i) const { return pcm.empty() ? samples[i] : static_cast<float>(pcm[i]) * kPcmScale; }
+    // Rounds `samples` to `pcm` and frees them.
+    void Pack();
+    int64_t frames() const { return channels > 0 ? static_cast<int64_t>(sampleCount()) / channels : 0; }
     float length() const { return sampleRate > 0 ? static_cast<float>(frames()) / sampleRate : 0.0f; }
 };
 using AudioClipPtr = std::shared_ptr<const AudioClip>;

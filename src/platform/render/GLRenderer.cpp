@@ -224,6 +224,9 @@ GLuint Link(const std::string& header, const char* vertex, const char* fragment,
     AttachShader(p, vs);
     AttachShader(p, fs);
     LinkProgram(p);
+    // Detached as well as deleted, so the driver frees the compiled stages now rather than with the program.
+    DetachShader(p, vs);
+    DetachShader(p, fs);
     DeleteShader(vs);
     DeleteShader(fs);
     GLint ok = 0;
@@ -289,6 +292,10 @@ struct GLRenderer::Impl {
     int fboWidth = 0, fboHeight = 0;
     bool hasFrame = false;
     GLuint whiteTexture = 0;
+    // Looks to build ahead of a scene, one a frame, and what drawing them needs while they last.
+    std::vector<GLRenderer::WarmUpLook> warmUps;
+    GLuint warmVao = 0, warmVbo = 0, warmCoverage = 0, warmPicture = 0;
+    PFNGLRELEASESHADERCOMPILERPROC releaseShaderCompiler = nullptr;  // optional: not every driver has it
     std::unordered_map<const void*, CachedTexture> textures;
     std::vector<uint8_t> scratch;
 
@@ -302,7 +309,112 @@ struct GLRenderer::Impl {
         DeleteBuffers(7, buffers);
         for (auto& [key, t] : textures) DeleteTextures(1, &t.id);
         DeleteTextures(1, &whiteTexture);
+        EndWarmUp();
         ReleaseTarget();
+    }
+
+    // Opaque draws write depth and replace; the others blend premultiplied colour over what is there (or add
+    // to it) without writing depth.
+    static void BlendState(bool opaque, bool additive) {
+        DepthMask(opaque ? GL_TRUE : GL_FALSE);
+        if (opaque) {
+            Disable(GL_BLEND);
+            return;
+        }
+        Enable(GL_BLEND);
+        if (additive)
+            BlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+        else
+            BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
+
+    // One look drawn into the pixel at the target's corner with the state the frame would draw it with;
+    // the frame's clear that follows covers it.
+    void DrawWarmUp(const GLRenderer::WarmUpLook& look) {
+        if (!warmVao) {
+            // A triangle over the whole view, in both vertex layouts' first attribute.
+            const SceneVertex corners[3] = {
+                {{-1.0f, -1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, 0.0f},
+                {{3.0f, -1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {2.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, 0.0f},
+                {{-1.0f, 3.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 2.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, 0.0f},
+            };
+            GenVertexArrays(1, &warmVao);
+            GenBuffers(1, &warmVbo);
+            BindVertexArray(warmVao);
+            BindBuffer(GL_ARRAY_BUFFER, warmVbo);
+            BufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+            SceneAttributes();
+            const uint8_t texels[16] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+            // Pictures shaped as the scene's are: a coverage atlas and a colour picture, filtered, clamped.
+            GenTextures(1, &warmCoverage);
+            BindTexture(GL_TEXTURE_2D, warmCoverage);
+            PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            TexImage2D(GL_TEXTURE_2D, 0, GL_R8, 2, 2, 0, GL_RED, GL_UNSIGNED_BYTE, texels);
+            GenTextures(1, &warmPicture);
+            BindTexture(GL_TEXTURE_2D, warmPicture);
+            TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+            for (GLuint t : {warmCoverage, warmPicture}) {
+                BindTexture(GL_TEXTURE_2D, t);
+                TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+                TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            }
+        }
+        const GLuint picture = look.textureChannels == 1 ? warmCoverage : look.textureChannels == 4 ? warmPicture : whiteTexture;
+        const bool opaque = !look.overlay && look.pass == RenderPass::Opaque;
+        const bool additive = !look.overlay && look.shader == ShaderKind::Additive;
+        Program* p = nullptr;
+        if (look.overlay) {
+            p = &overlay;
+        } else {
+            unsigned variant = look.fog ? kFog : 0u;
+            if (IsLit(look.shader)) variant |= kLit;
+            if (look.textureChannels > 0) variant |= kTexture;
+            if (look.animated) variant |= kAnim;
+            if (additive) variant |= kAdditive;
+            p = SceneProgram(variant);
+        }
+        if (!p || !p->id) return;
+        Viewport(0, 0, 1, 1);
+        UseProgram(p->id);
+        const Matrix4 identity(1.0f);
+        if (p->viewProjection >= 0) UniformMatrix4fv(p->viewProjection, 1, GL_FALSE, &identity[0][0]);
+        if (p->anim >= 0) Uniform2f(p->anim, 1.0f, 0.0f);
+        if (p->fogRange >= 0) Uniform2f(p->fogRange, 1.0f, 1.0f);
+        if (p->screen >= 0) Uniform2f(p->screen, 1.0f, 1.0f);
+        if (p->texture >= 0) Uniform1i(p->texture, 0);
+        if (p->coverage >= 0) Uniform1f(p->coverage, look.textureChannels == 1 ? 1.0f : 0.0f);
+        ActiveTexture(GL_TEXTURE0);
+        BindTexture(GL_TEXTURE_2D, picture);
+        if (look.overlay) {
+            Disable(GL_DEPTH_TEST);
+        } else {
+            Enable(GL_DEPTH_TEST);
+            DepthFunc(GL_LEQUAL);
+        }
+        Disable(GL_CULL_FACE);
+        BlendState(opaque, additive);
+        const bool shadow = look.pass == RenderPass::Shadow && !look.overlay;
+        if (shadow) {
+            Enable(GL_POLYGON_OFFSET_FILL);
+            PolygonOffset(-1.0f, -1.0f);
+        }
+        BindVertexArray(warmVao);
+        DrawArrays(GL_TRIANGLES, 0, 3);
+        if (shadow) Disable(GL_POLYGON_OFFSET_FILL);
+        Disable(GL_BLEND);
+        DepthMask(GL_TRUE);
+        BindVertexArray(0);
+    }
+
+    void EndWarmUp() {
+        warmUps.clear();
+        if (warmVao) DeleteVertexArrays(1, &warmVao);
+        if (warmVbo) DeleteBuffers(1, &warmVbo);
+        if (warmCoverage) DeleteTextures(1, &warmCoverage);
+        if (warmPicture) DeleteTextures(1, &warmPicture);
+        warmVao = warmVbo = warmCoverage = warmPicture = 0;
     }
 
     void ReleaseTarget() {
@@ -589,6 +701,7 @@ std::unique_ptr<GLRenderer> GLRenderer::Create(ProcLoader loader, bool gles, std
     d.gles = gles;
     d.header = gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
     if (!gles) d.multiDrawElements = reinterpret_cast<PFNGLMULTIDRAWELEMENTSPROC>(loader("glMultiDrawElements"));
+    d.releaseShaderCompiler = reinterpret_cast<PFNGLRELEASESHADERCOMPILERPROC>(loader("glReleaseShaderCompiler"));
     d.overlay.id = Link(d.header, kOverlayVertex, kOverlayFragment, error);
     if (!d.overlay.id) return nullptr;
     FillLocations(d.overlay);
@@ -636,6 +749,10 @@ std::unique_ptr<GLRenderer> GLRenderer::Create(ProcLoader loader, bool gles, std
     return r;
 }
 
+void GLRenderer::WarmUp(std::vector<WarmUpLook> looks) { m_impl->warmUps = std::move(looks); }
+
+size_t GLRenderer::warmUpsLeft() const { return m_impl->warmUps.size(); }
+
 std::string GLRenderer::DeviceInfo() const {
     auto text = [](GLenum what) {
         const GLubyte* s = GetString(what);
@@ -658,6 +775,14 @@ void GLRenderer::Render(Engine& engine) {
     d.ForgetDeadTextures();
 
     BindFramebuffer(GL_FRAMEBUFFER, d.fbo);
+    if (!d.warmUps.empty() && d.hasFrame) {  // the first frame shows as soon as it can
+        d.DrawWarmUp(d.warmUps.front());
+        d.warmUps.erase(d.warmUps.begin());
+        if (d.warmUps.empty()) {
+            d.EndWarmUp();
+            if (d.releaseShaderCompiler) d.releaseShaderCompiler();
+        }
+    }
     Viewport(0, 0, f.width, f.height);
     Disable(GL_SCISSOR_TEST);
     ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -729,16 +854,7 @@ void GLRenderer::Render(Engine& engine) {
                 Enable(GL_CULL_FACE);
                 CullFace(GL_BACK);
             }
-            DepthMask(opaque ? GL_TRUE : GL_FALSE);
-            if (opaque) {
-                Disable(GL_BLEND);
-            } else {
-                Enable(GL_BLEND);
-                if (look.shader == ShaderKind::Additive)
-                    BlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
-                else
-                    BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            }
+            Impl::BlendState(opaque, look.shader == ShaderKind::Additive);
             if (b.pass == RenderPass::Shadow) {
                 Enable(GL_POLYGON_OFFSET_FILL);
                 PolygonOffset(-1.0f, -1.0f);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/app/Application.h"
 #include "platform/render/Renderer.h"
@@ -43,6 +44,21 @@ public:
     // frame here, so this frame's update ran while the rasteriser was still finishing that one. Each frame
     // is handed to the rasteriser as soon as it is issued.
     void SetBeforeDraw(std::function<void()> hook) { m_beforeDraw = std::move(hook); }
+    // A look a coming scene draws with: its shader, pass and kind of picture.
+    struct WarmUpLook {
+        ShaderKind shader = ShaderKind::Lit;
+        RenderPass pass = RenderPass::Opaque;
+        bool animated = false;
+        bool fog = true;
+        int textureChannels = 0;  // 0: none; 1: a coverage picture (letters); 4: a colour picture
+        bool overlay = false;     // the 2D overlay's shader with that picture (shader and pass unused)
+    };
+    // Builds each look's shader and draws it once into a single pixel that the frame then clears, one look
+    // in each of the frames that follow (a loading screen's), so the coming scene's first frame compiles
+    // nothing. When the last is drawn the driver may free its shader compiler until a new shader is needed.
+    void WarmUp(std::vector<WarmUpLook> looks);
+    // Looks still to draw.
+    size_t warmUpsLeft() const;
     // "renderer name / GL version".
     std::string DeviceInfo() const;
     // A bare reference for benchmarks: CaptureReference keeps the scene's current triangles in fixed GPU

@@ -48,6 +48,7 @@ namespace engine::gl {
     X(PFNGLDELETESHADERPROC, DeleteShader)                       \
     X(PFNGLCREATEPROGRAMPROC, CreateProgram)                     \
     X(PFNGLATTACHSHADERPROC, AttachShader)                       \
+    X(PFNGLDETACHSHADERPROC, DetachShader)                       \
     X(PFNGLLINKPROGRAMPROC, LinkProgram)                         \
     X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                       \
     X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog)             \
