@@ -36,10 +36,25 @@ layout(location = 4) in float a_phase;
 uniform mat4 u_viewProjection;
 uniform float u_time;
 uniform vec2 u_anim;
+uniform vec3 u_toLight;
+uniform vec3 u_lightColor;
+uniform vec3 u_ambientSky;
+uniform vec3 u_ambientGround;
+uniform float u_emission;
 out vec3 v_world;
-out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
+#ifdef LIT
+// The light's factor on each side of the face. The light is directional and diffuse only, so a face with
+// one normal gets exactly what a per-pixel sum gives, and the pixels only pick a side and multiply.
+out vec3 v_lightFront;
+out vec3 v_lightBack;
+vec3 LightFactor(vec3 n) {
+    float diffuse = max(dot(n, u_toLight), 0.0);
+    vec3 ambient = mix(u_ambientGround, u_ambientSky, n.y * 0.5 + 0.5);
+    return mix(ambient + u_lightColor * diffuse, vec3(1.0), u_emission);
+}
+#endif
 void main() {
     vec3 p = a_position;
 #ifdef ANIM
@@ -48,7 +63,11 @@ void main() {
     p.y += u_anim.y * sin(3.14159265 * t);
 #endif
     v_world = p;
-    v_normal = a_normal;
+#ifdef LIT
+    vec3 n = normalize(a_normal);
+    v_lightFront = LightFactor(n);
+    v_lightBack = LightFactor(-n);
+#endif
     v_uv = a_uv;
     v_color = a_color;
     gl_Position = u_viewProjection * vec4(p, 1.0);
@@ -57,18 +76,16 @@ void main() {
 
 const char* kSceneFragment = R"(
 in vec3 v_world;
-in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
+#ifdef LIT
+in vec3 v_lightFront;
+in vec3 v_lightBack;
+#endif
 out vec4 o_color;
 uniform vec3 u_cameraPosition;
 uniform vec3 u_fogColor;
 uniform vec2 u_fogRange;
-uniform vec3 u_toLight;
-uniform vec3 u_lightColor;
-uniform vec3 u_ambientSky;
-uniform vec3 u_ambientGround;
-uniform float u_emission;
 uniform vec4 u_fromColor;
 uniform vec4 u_toColor;
 uniform sampler2D u_texture;
@@ -85,12 +102,7 @@ void main() {
     c *= mix(t, t.rrrr, u_coverage);
 #endif
 #ifdef LIT
-    vec3 n = normalize(v_normal);
-    if (!gl_FrontFacing) n = -n;
-    float diffuse = max(dot(n, u_toLight), 0.0);
-    vec3 ambient = mix(u_ambientGround, u_ambientSky, n.y * 0.5 + 0.5);
-    vec3 lit = c.rgb * (ambient + u_lightColor * diffuse);
-    c.rgb = mix(lit, c.rgb, u_emission);
+    c.rgb *= gl_FrontFacing ? v_lightFront : v_lightBack;
 #endif
 #ifdef FOG
     // u_fogRange is (end, 1 / (end - start)): one multiply-add a pixel past the distance.
