@@ -99,16 +99,17 @@ clean:
 # The browser build: the game as WebAssembly + WebGL 2 in build-web/site/, from Debian's wasm compiler and
 # Debian's own library sources (scripts/install-web-deps, scripts/build-web-deps; the libraries are built once
 # into build-web/deps). `make serve-web` shows it on 127.0.0.1; `make web-test` runs the unit tests compiled
-# to wasm under node; `make web-e2e` plays it in headless chromium. None of these is part of `make test`.
+# to wasm under node; `make web-e2e` plays it in headless chromium; `make web-ci` does all of it from an empty
+# folder, as a CI step would. None of these is part of `make test`.
 WEB_DIR   ?= build-web
-WEB_JOBS  ?= 4
+WEB_JOBS  ?= $(JOBS)
 WEB_PORT  ?= 8765
 WEB_BUILD  = $(WEB_DIR)/build
 WEB_SITE   = $(WEB_DIR)/site
 # The wasm compiler's node helpers live in Debian's node folder.
 WEB_ENV    = NODE_PATH=/usr/share/nodejs
 
-.PHONY: web-deps web-configure web serve-web web-test web-e2e web-measure web-clean
+.PHONY: web-deps web-configure web serve-web web-test web-e2e web-ci web-measure web-clean
 
 web-deps:
 	@scripts/install-web-deps
@@ -117,8 +118,8 @@ web-deps:
 web-configure: web-deps
 	@scripts/web-fonts $(WEB_BUILD)/page-data/fonts >/dev/null
 	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DGALLOP_BUILD_BENCH=OFF \
-	  -DGALLOP_BUILD_RENDER_TESTS=OFF -DGALLOP_WEB_DEPS=$(CURDIR)/$(WEB_DIR)/deps/prefix \
-	  -DGALLOP_WEB_PAGE_DATA=$(CURDIR)/$(WEB_BUILD)/page-data >/dev/null
+	  -DGALLOP_BUILD_RENDER_TESTS=OFF -DGALLOP_WEB_DEPS=$(abspath $(WEB_DIR))/deps/prefix \
+	  -DGALLOP_WEB_PAGE_DATA=$(abspath $(WEB_BUILD))/page-data >/dev/null
 
 web: web-configure
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(WEB_JOBS) --target gallop
@@ -139,6 +140,17 @@ web-test: web-configure
 
 web-e2e: web
 	@tests/web/run-e2e $(WEB_SITE)
+
+# The browser build from nothing, in its own folder: the libraries, the page and the wasm unit tests, then
+# the tests under node and the page in headless chromium (which skips, saying so, only where chromium cannot
+# be installed). Each part's time is printed at its end.
+WEB_CI_DIR ?= build-web-ci
+web-ci:
+	@rm -rf $(WEB_CI_DIR)
+	@scripts/web-ci-step "libraries" $(MAKE) --no-print-directory web-deps WEB_DIR=$(WEB_CI_DIR) WEB_JOBS=$(WEB_JOBS)
+	@scripts/web-ci-step "page" $(MAKE) --no-print-directory web WEB_DIR=$(WEB_CI_DIR) WEB_JOBS=$(WEB_JOBS)
+	@scripts/web-ci-step "unit tests (build and run)" $(MAKE) --no-print-directory web-test WEB_DIR=$(WEB_CI_DIR) WEB_JOBS=$(WEB_JOBS)
+	@scripts/web-ci-step "browser" $(MAKE) --no-print-directory web-e2e WEB_DIR=$(WEB_CI_DIR) WEB_JOBS=$(WEB_JOBS)
 
 # Cold loads and a race's frame times in headless chromium, as JSON (WEB_LOADS cold loads, 3 by default).
 WEB_LOADS ?= 3

@@ -8,6 +8,8 @@ install(TARGETS gallop RUNTIME DESTINATION bin)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/ DESTINATION share/gallop/assets PATTERN README.md EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/gallop.desktop DESTINATION share/applications)
 install(FILES ${GALLOP_ICON_FILE} DESTINATION share/icons/hicolor/256x256/apps RENAME gallop.png)
+# Every Debian package carries its copyright notice under /usr/share/doc/<package>.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION share/doc/gallop)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME gallop)
@@ -18,6 +20,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "area beyond the brake line, and the slot it stops on multiplies the gold won. Between races, buy\n"
     "upgrades and follow the stage map.")
 set(CPACK_PACKAGE_CONTACT "gallop developers <gallop@localhost>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)

@@ -11,6 +11,14 @@ endif()
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
+# Every wasm compile pays the compiler driver's start-up and the shared headers again, so each target's files
+# are compiled in batches, one translation unit a batch (the batch is small enough for two cores to share a
+# layer's batches). -O2 rather than -O3: as fast in the page, and it compiles and links quicker.
+set(CMAKE_UNITY_BUILD ON)
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+
 # Header-only packages, each copied on its own into one folder.
 set(GALLOP_WEB_HEADERS "${CMAKE_BINARY_DIR}/host-headers")
 foreach(header_dir nlohmann glm stb)
@@ -46,8 +54,9 @@ gallop_web_library(Threads::Threads)
 if(GALLOP_BUILD_TESTS)
   # The tests run under node (the emulator the toolchain names passes a flag today's node refuses).
   find_program(GALLOP_NODE node REQUIRED)
-  # The hundred-race soak takes a minute under node; the desktop and checking builds run it.
-  set(GALLOP_WEB_TEST_ARGS_e2e "--gtest_filter=-RaceLoop.AHundredRacesInOneProcessLeaveNoGrowthInObjects")
+  # The hundred-race soak takes a minute under node; the desktop and checking builds run it. Killing a race
+  # midway needs a second process, which a wasm program cannot start.
+  set(GALLOP_WEB_TEST_ARGS_e2e "--gtest_filter=-RaceLoop.AHundredRacesInOneProcessLeaveNoGrowthInObjects:KillRaces.*")
   # GoogleTest from the sources Debian ships with it, built for wasm here.
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)

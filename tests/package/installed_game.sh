@@ -22,6 +22,10 @@ for lib in 'libsdl2-2.0-0 (>= ' 'libsdl2-ttf-2.0-0 (>= ' 'libsqlite3-0 (>= ' 'li
   grep -Fq "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 
+# Who answers for the package: a name and an address, as dpkg and the bug tools expect.
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' <<<"$maintainer" || fail "Maintainer is not 'name <address>': '$maintainer'"
+
 dpkg-deb -x "$deb" "$work/unpacked"
 # Unpacked somewhere, then moved: nothing may point at where it was built or first put.
 mv "$work/unpacked" "$work/moved"
@@ -29,6 +33,14 @@ root=$work/moved/usr
 for f in bin/gallop share/applications/gallop.desktop share/icons/hicolor/256x256/apps/gallop.png \
          share/gallop/assets/config/GameConfigData.json; do
   [ -f "$root/$f" ] || fail "the package lacks /usr/$f"
+done
+# The copyright notice in Debian's machine-readable form: its format line, then a stanza for every file.
+copyright=$root/share/doc/gallop/copyright
+[ -f "$copyright" ] || fail "the package lacks /usr/share/doc/gallop/copyright"
+head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+  || fail "the copyright file does not start with the machine-readable format line"
+for field in 'Files: \*' 'Copyright: .+' 'License: .+'; do
+  grep -Eqx "$field" "$copyright" || fail "the copyright file lacks a '$field' line"
 done
 desktop-file-validate "$root/share/applications/gallop.desktop" || fail "the menu entry is not a valid desktop entry"
 grep -qx 'Exec=gallop' "$root/share/applications/gallop.desktop" || fail "the menu entry does not start gallop"

@@ -146,10 +146,16 @@ export function pngStats(buffer) {
   return { width, height, colours: colours.size, litShare: lit / (width * height) };
 }
 
+// The whole page goes to the file; the check looks at the canvas's part of it (on a wide screen the bars
+// beside the game are meant to be black).
 export async function shot(page, file) {
   const name = basename(file);
-  const buffer = await page.screenshot({ path: file });
-  const stats = pngStats(buffer);
+  await page.screenshot({ path: file });
+  const clip = await page.evaluate(() => {
+    const r = document.getElementById("canvas").getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  });
+  const stats = pngStats(await page.screenshot({ clip }));
   // A blank canvas is black or one flat colour; a drawn game screen has hundreds of colours and light.
   if (stats.colours < 64 || stats.litShare < 0.2)
     throw new Error(`${name} looks blank or uniform: ${stats.colours} colours, ${(stats.litShare * 100).toFixed(1)}% lit`);
@@ -157,18 +163,71 @@ export async function shot(page, file) {
   return stats;
 }
 
+// ---- where the game sits on the screen --------------------------------------------------------------------
+// The canvas must fill the screen minus the safe area (the notch, the home bar), keep the game's 9:16 at
+// most (a wider screen gets bars left and right, the game centred between them), and draw at the size it is
+// shown, so nothing is stretched. insets: { top, right, bottom, left } in page pixels.
+export const kPortraitAspect = 9 / 16;
+export async function checkFrame(page, name, insets = { top: 0, right: 0, bottom: 0, left: 0 }) {
+  const box = await page.evaluate(() => {
+    const canvas = document.getElementById("canvas");
+    const r = canvas.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height, pixelWidth: canvas.width,
+             pixelHeight: canvas.height, scale: window.devicePixelRatio };
+  });
+  const view = page.viewportSize();
+  const areaWidth = view.width - insets.left - insets.right;
+  const areaHeight = view.height - insets.top - insets.bottom;
+  const width = Math.min(areaWidth, areaHeight * kPortraitAspect);
+  const expected = { left: insets.left + (areaWidth - width) / 2, top: insets.top, width, height: areaHeight };
+  const off = Object.keys(expected).filter((k) => Math.abs(box[k] - expected[k]) > 1);
+  if (off.length)
+    throw new Error(`${name}: the canvas is at ${JSON.stringify(box)}, not ${JSON.stringify(expected)} (${off.join(", ")})`);
+  if (Math.abs(box.pixelWidth - box.width * box.scale) > 2 || Math.abs(box.pixelHeight - box.height * box.scale) > 2)
+    throw new Error(`${name}: the canvas draws ${box.pixelWidth}x${box.pixelHeight} pixels into a ${box.width}x${box.height} box`);
+  console.log(`e2e: ${name}: the canvas is ${Math.round(box.width)}x${Math.round(box.height)} at ` +
+              `(${Math.round(box.left)}, ${Math.round(box.top)})`);
+  return box;
+}
+
+// The page's sound: the game's audio device is the page's audio context (null before SDL opened one).
+export function audioState(page) {
+  return page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : null));
+}
+
 // ---- one browser launch -----------------------------------------------------------------------------------
-export async function launch(profile, viewport, extraArgs = []) {
+// options: mobile (a phone's touch screen, the default) or a desktop's; safeArea: insets the page reads
+// through env(safe-area-inset-*), emulated by the browser before the page loads.
+export async function launch(profile, viewport, extraArgs = [], options = {}) {
+  const mobile = options.mobile !== false;
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath,
     headless: true,
     viewport,
     deviceScaleFactor: 1,
     hasTouch: true,
-    isMobile: true,
+    isMobile: mobile,
     args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
            "--no-first-run", "--disable-background-networking", "--autoplay-policy=user-gesture-required",
            ...extraArgs],
+  });
+  // A phone's rule for sound: an audio context made before the player touched the page waits, suspended, and
+  // may only be resumed once the page has had a tap. Headless chromium starts every audio context running,
+  // whatever --autoplay-policy says, so the rule is put in front of the page's own AudioContext here.
+  await context.addInitScript(() => {
+    const Native = window.AudioContext;
+    if (!Native) return;
+    window.AudioContext = class extends Native {
+      constructor(...args) {
+        super(...args);
+        super.suspend();
+      }
+      resume() {
+        if (!navigator.userActivation.hasBeenActive)
+          return Promise.reject(new DOMException("resume() before the first tap", "NotAllowedError"));
+        return super.resume();
+      }
+    };
   });
   // Nothing leaves the machine: every request to another host is refused.
   await context.route("**/*", (route) => {
@@ -179,6 +238,10 @@ export async function launch(profile, viewport, extraArgs = []) {
   const log = new GameLog();
   log.attach(page);
   const cdp = await context.newCDPSession(page);
+  if (options.safeArea) {
+    const { top, right, bottom, left } = options.safeArea;
+    await cdp.send("Emulation.setSafeAreaInsetsOverride", { insets: { top, right, bottom, left } });
+  }
   return { context, page, log, finger: new Finger(cdp) };
 }
 
@@ -194,12 +257,14 @@ export async function open(session, url) {
            firstFrameMs: await session.page.evaluate(() => window.gallopFirstFrameMs) };
 }
 
-// Plays one race from the start page to the result page; returns the result event.
-export async function playRace(session) {
+// Plays one race from the start page to the result page; returns the result event. onStarted runs once the
+// tap on the start area has started the race.
+export async function playRace(session, onStarted = async () => {}) {
   const { page, log, finger } = session;
   const races = log.count("race_started"), results = log.count("result_opened");
   await finger.tap(await waitForUi(page, kStartArea));
   await log.waitFor("race_started", races);
+  await onStarted();
   // Hold to gallop, let go to brake; the first stage's guide stops time until the finger does what it asks,
   // so the finger keeps pressing and letting go until the race is decided.
   const middle = { x: page.viewportSize().width / 2, y: page.viewportSize().height * 0.6 };

@@ -1,19 +1,43 @@
 // Plays the browser build in headless chromium, the way a phone player would: the page loads, the start page
 // appears, a tap starts the race, a held and released finger plays it to the result page, collecting reloads
 // the scene, and the save is still there after the browser is closed and opened again on the same profile.
-// Screenshots at two phone sizes are written and checked to be neither blank nor one colour.
+// Screenshots at two phone sizes are written and checked to be neither blank nor one colour. The canvas fills
+// each phone, keeps 9:16 with bars on a wide screen, and stays inside a notched phone's safe area; the sound
+// starts with the first tap.
 // Usage: node e2e.mjs SITE_DIR OUT_DIR   (tests/web/run-e2e starts it; everything stays on 127.0.0.1)
 import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import { existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { kCollect, kRetry, kStartArea, kUnlockOk, launch, open, playRace, serve, shot, sleep, uiPoint,
-         waitForUi } from "./browser-kit.mjs";
+import { audioState, checkFrame, kCollect, kRetry, kStartArea, kUnlockOk, launch, open, playRace, serve, shot,
+         sleep, uiPoint, waitForUi } from "./browser-kit.mjs";
 
 const site = resolve(process.argv[2] || "build-web/site");
 const out = resolve(process.argv[3] || "build-web/e2e");
 const kSettingsButton = "UI_StartPage/SettingButton";
 const kSettingsPopup = "UI_SettingPopup";
+
+// Screens other than the phones the game is played on: a desktop's wide one, and notched phones whose safe
+// area the browser reports to the page (upright: the notch above, the home bar below; turned: both sides).
+const kLayouts = [
+  { name: "start-1280x720", viewport: { width: 1280, height: 720 }, mobile: false },
+  { name: "start-notch-390x844", viewport: { width: 390, height: 844 },
+    safeArea: { top: 47, right: 0, bottom: 34, left: 0 } },
+  { name: "start-notch-turned-844x390", viewport: { width: 844, height: 390 },
+    safeArea: { top: 0, right: 47, bottom: 21, left: 47 } },
+];
+
+// Sound cannot start before the player touches the page: the audio context waits, suspended, until the first
+// tap, and runs from then on.
+async function waitForAudio(page, wanted, ms) {
+  const until = Date.now() + ms;
+  let state = await audioState(page);
+  while (state !== wanted && Date.now() < until) {
+    await sleep(50);
+    state = await audioState(page);
+  }
+  return state;
+}
 
 async function main() {
   if (!existsSync(join(site, "index.html"))) throw new Error(`no page in ${site}: run make web`);
@@ -29,12 +53,16 @@ async function main() {
     figures.firstFrameMs = Math.round(first.firstFrameMs);
     figures.startPageMs = first.startPageMs;
     console.log(`e2e: start page after ${first.startPageMs} ms (first frame at ${figures.firstFrameMs} ms), gold ${first.init.gold}`);
+    await checkFrame(session.page, "390x844");
     await shot(session.page, join(out, "start-390x844.png"));
 
-    let result = await playRace(session);
-    // Sound plays from the first tap on: the game's audio device is the page's audio context, running.
-    const audio = await session.page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none");
-    if (audio !== "running") throw new Error(`after the first taps the audio context is ${audio}, not running`);
+    const before = await audioState(session.page);
+    if (before !== "suspended") throw new Error(`before the first tap the audio context is ${before}, not suspended`);
+    let result = await playRace(session, async () => {
+      const after = await waitForAudio(session.page, "running", 3000);
+      if (after !== "running") throw new Error(`after the first tap the audio context is ${after}, not running`);
+      console.log("e2e: the audio context was suspended until the first tap, and runs since");
+    });
     for (let tries = 0; !result.win && tries < 3; ++tries) {
       await session.finger.tap(await waitForUi(session.page, kRetry));
       await session.log.waitFor("scene_reload", session.log.count("scene_reload") - 1);
@@ -64,6 +92,7 @@ async function main() {
     if (second.init.gold !== paid.total)
       throw new Error(`after relaunching, the game has ${second.init.gold} gold, not the ${paid.total} saved`);
     console.log(`e2e: after relaunching the browser the save has ${second.init.gold} gold`);
+    await checkFrame(session.page, "360x800");
     await shot(session.page, join(out, "start-360x800.png"));
 
     // The phone's back gesture is the back key: it closes the settings popup.
@@ -79,6 +108,14 @@ async function main() {
     }
     console.log("e2e: the back gesture closed the settings popup");
     await session.context.close();
+
+    for (const layout of kLayouts) {
+      session = await launch(profile, layout.viewport, [], layout);
+      await open(session, url);
+      await checkFrame(session.page, layout.name, layout.safeArea);
+      await shot(session.page, join(out, `${layout.name}.png`));
+      await session.context.close();
+    }
 
     // A browser without WebGL 2 gets a plain message and no game.
     const bare = await mkdtemp(join(tmpdir(), "gallop-e2e-nogl-"));
