@@ -64,26 +64,36 @@ def remote_rows():
 # Park layouts, finish-line end first. The best slot a rider can reach by braking after the brake line lies
 # at the far end, against the finish line: the longer a rider dares to hold, the more it pays, and a release
 # a little late runs out of the park. More distinct rates make the best slot shorter (its colour index).
+# Right behind the best slot lies a x2 or better, so a release a little early still pays.
 LAYOUTS = {
     2: [3, 2, 1.5, 1.5, 1, 1, 1],          # Brink: four rates, the x3 orange (2.46 long); stages 2-7
     3: [5, 3, 2, 1.5, 1, 1.5, 2, 1],       # Bullseye: five rates, the x5 red (2.05); stages 8-14 and later
     4: [5, 3, 2, 1.5, 1.5, 1.2, 1, 1],     # FarJackpot: six rates, the x5 purple (1.64)
-    5: [2, 1, 1.2, 1.5, 2, 3, 5],          # NearJackpot: x5 and x3 only by coasting in; x2 at the far end
+    5: [3, 2, 1, 1.2, 1.5, 3, 5],          # NearJackpot: x5 and x3 only by coasting in; x3 red at the far end
     6: [4, 3, 2, 1.5, 1.2, 1, 1],          # Ladder: six rates, the x4 purple
-    7: [3, 1, 1, 1.5, 2, 2.5, 4],          # Sprint: x4 only by coasting in; x3 red at the far end
+    7: [3, 2, 1, 1, 1.5, 2.5, 4],          # Sprint: x4 only by coasting in; x3 red at the far end
 }
 
 
+# The layout of every stage 1..46 (looped stages reuse their row), one string per track family; bonus
+# stages (6, 12, 19, 26, 34, 42) have no rivals and end in the forced stop, so theirs only look different.
+# Each family mixes the x5 layouts (3, 4) with the lower-paying ones; a stage whose rider won too easily
+# takes a layout with a shorter best slot (4 or 6, 1.64 long).
+STAGE_LAYOUTS = (
+    "1222622"            # A 1-7: the tutorial, then Brink; stage 5 Ladder
+    "3333333"            # B 8-14: Bullseye
+    "44343434"           # C 15-22
+    "64564653"           # D 23-30: stage 24 FarJackpot
+    "46546375"           # E 31-38
+    "34657347"           # Derby 39-46: stage 45 FarJackpot
+).replace(" ", "")
+
+
 def stage_layouts(existing):
-    """Stage 1 keeps the tutorial's Welcome; 2-7 take Brink, 8-14 Bullseye; later stages keep their mix."""
-    rows = []
-    for row in existing:
-        s = row["Level"]
-        n = 1 if s == 1 else 2 if s <= 7 else 3 if s <= 14 else row["EndMultipleType"] + 1
-        if s > 14 and n in (1, 2):
-            n = 3
-        rows.append({"Level": s, "EndMultipleType": n - 1})
-    return rows
+    """The stage table's rows in the shipped order, each naming its layout (EndMultipleType = layout - 1)."""
+    if len(STAGE_LAYOUTS) != len(existing):
+        raise SystemExit("STAGE_LAYOUTS has %d stages, the stage table %d" % (len(STAGE_LAYOUTS), len(existing)))
+    return [{"Level": row["Level"], "EndMultipleType": int(STAGE_LAYOUTS[row["Level"] - 1]) - 1} for row in existing]
 
 
 def write_rows(path, rows):

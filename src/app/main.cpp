@@ -913,7 +913,7 @@ int main(int argc, char** argv) {
         }
         window->Attach(e);  // before the first scene, so screens are laid out for the real screen size
     } else {
-        engine::InstallRenderer(e, std::make_shared<engine::NullRenderer>());
+        engine::InstallRenderer(e, std::make_shared<engine::NullRenderer>(engine::NullRenderer::kHeadlessGatherEvery));
     }
 
     std::unique_ptr<GameAutopilot> autopilot;

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -92,6 +94,11 @@ double ResidentMiB() {
 
 namespace {
 
+// Set by SIGTERM and SIGINT: a soak cut short still ends its frame, reports what it has and exits normally,
+// so the leak check at exit runs over the races done.
+volatile std::sig_atomic_t gStopRequested = 0;
+void RequestStop(int) { gStopRequested = 1; }
+
 // A race that has not ended after this much game time is stuck: a finding, not a slow race.
 constexpr long long kMaxRaceFrames = 60LL * 60 * 10;
 
@@ -128,17 +135,22 @@ int Main(int argc, char** argv, const std::string& assets) {
     }
     const fs::path folder = folderPattern;
     engine::Log::SetStderrEnabled(false);
+    std::signal(SIGTERM, RequestStop);
+    std::signal(SIGINT, RequestStop);
     int racesDone = 0;
     int results = 0;  // races ridden to their result page
     long long errors = 0;
-    std::string firstError;
+    // Error lines by text, so one that the game writes on purpose (an interstitial asked for) does not hide
+    // another behind it; a soak that finds hundreds of distinct ones shows the first few.
+    constexpr size_t kMaxErrorTexts = 12;
+    std::map<std::string, long long> errorTexts;
     double earlyMiB = 0.0;
     int code = 0;
     int launches = 0;
     long long presses = 0, buttons = 0, backs = 0, frames = 0;
     // The back key on the start page quits, as it should: the player launches the game again on the same
     // saves, and the soak goes on.
-    while (code == 0 && racesDone < races) {
+    while (code == 0 && racesDone < races && !gStopRequested) {
         ++launches;
         engine::EngineConfig config;
         config.seed = static_cast<uint64_t>(seed) + static_cast<uint64_t>(launches - 1);
@@ -151,7 +163,7 @@ int Main(int argc, char** argv, const std::string& assets) {
             std::fprintf(stderr, "gallop soak: %s\n", error.c_str());
             return 1;
         }
-        engine::InstallRenderer(e, std::make_shared<engine::NullRenderer>());
+        engine::InstallRenderer(e, std::make_shared<engine::NullRenderer>(engine::NullRenderer::kHeadlessGatherEvery));
         GameSetup::Install(e);
         RandomInputPlayer player(e, config.seed);
         long long raceStart = 0;
@@ -159,12 +171,15 @@ int Main(int argc, char** argv, const std::string& assets) {
             if (r.event == "scene_reload") ++racesDone;
             if (r.event == "result_opened") ++results;
             if (r.level == engine::LogLevel::Error && r.event.empty()) {
-                if (errors++ == 0) firstError = r.text;
+                ++errors;
+                auto it = errorTexts.find(r.text);
+                if (it != errorTexts.end()) ++it->second;
+                else if (errorTexts.size() < kMaxErrorTexts) errorTexts.emplace(r.text, 1);
             }
         });
         GameSetup::Launch(e);
         int reported = racesDone;
-        while (racesDone < races && !e.hasQuit()) {
+        while (racesDone < races && !e.hasQuit() && !gStopRequested) {
             e.Frame(engine::Engine::kHeadlessFrameTime);
             if (racesDone != reported) {
                 reported = racesDone;
@@ -190,12 +205,14 @@ int Main(int argc, char** argv, const std::string& assets) {
         e.RequestQuit();
         e.Frame(engine::Engine::kHeadlessFrameTime);
     }
+    if (gStopRequested) std::printf("gallop soak: stopped by a signal after %d of %lld races\n", racesDone, races);
     std::printf("gallop soak: %d race scenes, %d ridden to the result, %d launches, %lld presses, %lld buttons, "
                 "%lld back keys, %lld frames\n", racesDone, results, launches, presses, buttons, backs, frames);
     const double endMiB = ResidentMiB();
     if (earlyMiB > 0.0) std::printf("gallop soak: resident memory %.1f MiB after race %lld, %.1f MiB after race %d\n", earlyMiB, early, endMiB, racesDone);
     else std::printf("gallop soak: resident memory %.1f MiB after race %d\n", endMiB, racesDone);
-    std::printf("gallop soak: %lld error lines in the log%s%s\n", errors, errors ? ", the first: " : "", firstError.c_str());
+    std::printf("gallop soak: %lld error lines in the log%s\n", errors, errors ? ", by text:" : "");
+    for (const auto& [text, count] : errorTexts) std::printf("gallop soak:   %lld x %s\n", count, text.c_str());
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     return code;

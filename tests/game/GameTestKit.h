@@ -69,7 +69,7 @@ public:
         e.resources().SetAssetRoot(GALLOP_SOURCE_ASSETS);
         std::string error;
         EXPECT_TRUE(engine::InstallLocalPublisherSdk(e, m_folder.string(), o.sdkFlags, error)) << error;
-        engine::InstallRenderer(e, std::make_shared<engine::NullRenderer>());
+        engine::InstallRenderer(e, std::make_shared<engine::NullRenderer>(engine::NullRenderer::kHeadlessGatherEvery));
         GameSetup::Install(e);
         if (o.debug) OverrideDebugSettings(kTestModeDebugSettings);
         if (o.autopilot) m_autopilot = std::make_unique<GameAutopilot>(e, o.mode, o.seed, o.collect);

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "platform/render/Camera.h"
+#include "platform/render/GlyphAtlas.h"
 #include "platform/render/MeshBuilder.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
@@ -214,6 +216,37 @@ TEST_F(NullRendererTest, InstallingAnotherRendererReplacesTheFirst) {
     EXPECT_EQ(engine::CurrentRenderer(), second.get());
     Step(3);
     EXPECT_EQ(second->stats().frames, 3);
+}
+
+TEST_F(NullRendererTest, AHeadlessRendererGathersTheSceneEveryNthFrameAndTheLettersEveryFrame) {
+    auto sparse = std::make_shared<engine::NullRenderer>(3);
+    engine::InstallRenderer(engine, sparse);
+    std::set<long long> overlayFrames;  // a set: a frame that grew the atlas draws its overlay twice
+    engine::RenderWorld::Get().AddOverlay(0, [&](engine::QuadBatch& b) {
+        overlayFrames.insert(engine.time().frameCount);
+        b.AddRect(engine::Rect{0, 0, 10, 10}, Color(1, 1, 1));
+    });
+    Step();
+    Add(engine::CreateBox(), {Mat(engine::ShaderKind::Lit)}, {0, 0, 0});
+    engine::GameObject* labelObject = engine::GameObject::Create("Label");
+    labelObject->transform().SetPosition({0, 3, 0});
+    auto* label = labelObject->AddComponent<engine::WorldLabel>();
+    label->text = "Q";
+    label->pixelSize = 77;  // a size nothing else draws, so its letter is new to the shared atlas
+    const int glyphsBefore = engine::GlyphAtlas::Shared().glyphCount();
+    Step();
+    // A letters-only frame: the label's letter went into the atlas, the box was not gathered.
+    EXPECT_EQ(engine::GlyphAtlas::Shared().glyphCount(), glyphsBefore + 1);
+    Step();
+    EXPECT_EQ(overlayFrames.size(), 3u);
+    EXPECT_EQ(sparse->stats().frames, 3);
+    EXPECT_EQ(sparse->stats().renderersDrawn, 0);
+    EXPECT_EQ(sparse->stats().labels, 0);
+    Step();  // the fourth frame is whole again
+    EXPECT_EQ(sparse->stats().frames, 4);
+    EXPECT_EQ(sparse->stats().renderersDrawn, 1);
+    EXPECT_EQ(sparse->stats().labels, 1);
+    EXPECT_EQ(sparse->lastFrame().overlay.quadCount(), 1);
 }
 
 TEST_F(NullRendererTest, DestroyedRenderersLeaveTheFrame) {

@@ -164,6 +164,10 @@ void FrameBuilder::BuildCamera(const Camera& camera, bool first, RenderWorld* wo
     view.background = camera.backgroundColor;
     view.clearColor = first;
     if (!world) return;
+    if (m_lettersOnly) {
+        AddLabels(*world, out, frame);
+        return;
+    }
 
     m_opaque.clear();
     m_transparent.clear();

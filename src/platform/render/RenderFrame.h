@@ -144,6 +144,9 @@ public:
     void Build(Engine& engine, bool withGeometry, RenderFrameData& out);
     // Off: static renderers are gathered every frame like the rest (the benchmarks' one-draw reference).
     void SetStaticEnabled(bool enabled) { m_staticEnabled = enabled; }
+    // On: only the letters (world labels and the overlay), in the order a whole frame meets them, so the
+    // glyph atlas fills as it would; no renderers, shadows or particles are gathered.
+    void SetLettersOnly(bool lettersOnly) { m_lettersOnly = lettersOnly; }
 
     // White discs with alpha falling off to the rim: soft for particles, with a solid core for blob shadows.
     static std::shared_ptr<const Texture2D> SoftDisc();
@@ -203,6 +206,7 @@ private:
     size_t m_skinnedUsed = 0;
 
     bool m_staticEnabled = true;
+    bool m_lettersOnly = false;
     StaticStream m_static;
     std::unordered_map<StaticKey, StaticPiece, StaticKeyHash> m_pieces;
     std::vector<const StaticPiece*> m_slotPieces;

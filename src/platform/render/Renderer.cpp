@@ -47,8 +47,16 @@ RenderStats CountFrame(const RenderFrameData& frame, long long framesSoFar) {
 }
 
 void NullRenderer::Render(Engine& engine) {
+    const long long frame = m_stats.frames + 1;
+    const bool whole = (frame - 1) % m_gatherEvery == 0;
+    m_builder.SetLettersOnly(!whole);
+    if (!whole) {
+        m_builder.Build(engine, false, m_lettersFrame);
+        m_stats.frames = frame;
+        return;
+    }
     m_builder.Build(engine, false, m_frame);
-    m_stats = CountFrame(m_frame, m_stats.frames + 1);
+    m_stats = CountFrame(m_frame, frame);
 }
 
 IRenderer* InstallRenderer(Engine& engine, std::shared_ptr<IRenderer> renderer) {

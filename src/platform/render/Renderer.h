@@ -45,16 +45,27 @@ public:
 
 class NullRenderer : public IRenderer {
 public:
+    // Gathers the whole scene every `gatherEvery`-th frame, starting with the first (1: every frame). A
+    // headless game nobody watches gathers it now and then: the frame builder still meets every screen (and
+    // the sanitizers) at a fraction of the cost, since gathering is most of a headless frame. The letters
+    // (world labels and the overlay) are laid out every frame all the same, so the shared glyph atlas fills,
+    // grows and starts over on the same frames, and logs the same, as it does under a real renderer.
+    // Between whole frames the stats count the frames and describe the last whole frame.
+    explicit NullRenderer(int gatherEvery = 1) : m_gatherEvery(gatherEvery < 1 ? 1 : gatherEvery) {}
+    // How often a headless game gathers the whole scene: twice a second of game time.
+    static constexpr int kHeadlessGatherEvery = 30;
     const char* name() const override { return "null"; }
     void Render(Engine& engine) override;
     const RenderStats& stats() const override { return m_stats; }
     bool ReadPixels(RgbaImage&) override { return false; }
-    // The last frame as gathered.
+    // The last whole frame as gathered.
     const RenderFrameData& lastFrame() const { return m_frame; }
 
 private:
+    int m_gatherEvery = 1;
     FrameBuilder m_builder;
     RenderFrameData m_frame;
+    RenderFrameData m_lettersFrame;  // scratch of the frames that lay out letters only
     RenderStats m_stats;
 };
 
