@@ -33,8 +33,10 @@ play: build
 	@$(BUILD_DIR)/src/app/gallop
 
 # Installs what is missing, builds with warnings as errors and runs every test.
-# The benchmarks are not built for the tests (`make bench` builds them).
-test: CMAKE_FLAGS += -DGALLOP_WERROR=ON -DGALLOP_BUILD_BENCH=OFF
+# The benchmarks are not built for the tests (`make bench` builds them). The tests' build compiles each
+# target in batches of sources (GALLOP_UNITY), half the compile time; `make build` and `make play` on a
+# fresh tree compile one object per source, which is what catches a source missing an include.
+test: CMAKE_FLAGS += -DGALLOP_WERROR=ON -DGALLOP_BUILD_BENCH=OFF -DGALLOP_UNITY=ON
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
