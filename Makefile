@@ -7,7 +7,8 @@ CTEST_ARGS  ?=
 
 # The checking build: clang with AddressSanitizer, UndefinedBehaviorSanitizer and leak detection, plus the
 # libFuzzer targets. `make sanitize` builds it and runs every test in it; `make fuzz` runs each fuzz target
-# for FUZZ_SECONDS, FUZZ_JOBS at a time.
+# for FUZZ_SECONDS, FUZZ_JOBS at a time. It compiles in batches of sources like the tests' build, and runs
+# each unit-test executable as one test (cmake/GallopLayer.cmake).
 SAN_DIR      ?= build-san
 FUZZ_SECONDS ?= 30
 FUZZ_JOBS    ?= 2
@@ -68,7 +69,7 @@ goldens: build
 
 sanitize-build: deps
 	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(SAN_DIR) -DCMAKE_BUILD_TYPE=Release -DGALLOP_FUZZ=ON \
-	  -DGALLOP_BUILD_BENCH=OFF -DGALLOP_BUILD_RENDER_TESTS=OFF -DGALLOP_WERROR=ON >/dev/null
+	  -DGALLOP_BUILD_BENCH=OFF -DGALLOP_BUILD_RENDER_TESTS=OFF -DGALLOP_WERROR=ON -DGALLOP_UNITY=ON >/dev/null
 	@$(SAN_ENV) cmake --build $(SAN_DIR) -j $(JOBS)
 
 # Mesa loads its drivers with dlopen and unloads them before the leak report, which then cannot name them;

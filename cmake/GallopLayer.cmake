@@ -43,8 +43,10 @@ function(gallop_tests layer)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} gallop_testkit GTest::gtest GTest::gmock GTest::gtest_main)
   target_precompile_headers(${target} PRIVATE ${GALLOP_PCH_HEADERS} <gtest/gtest.h>)
-  if(EMSCRIPTEN)
-    # Under node each start costs a second: one CTest test per executable, not one per case.
+  # Under node each start costs a second, and in the checking build the sanitizers' start and leak check
+  # about 0.2 s, several times what most cases take: there each executable is one CTest test, not one per
+  # case. The whole races (e2e) stay one test per case, so two of them run at a time.
+  if(EMSCRIPTEN OR (GALLOP_SANITIZE AND NOT layer STREQUAL "e2e"))
     add_test(NAME ${target} COMMAND ${GALLOP_NODE} $<TARGET_FILE:${target}> ${GALLOP_WEB_TEST_ARGS_${layer}}
              WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
     set_tests_properties(${target} PROPERTIES LABELS ${layer})
