@@ -7,7 +7,8 @@ CTEST_ARGS  ?=
 
 # The checking build: clang with AddressSanitizer, UndefinedBehaviorSanitizer and leak detection, plus the
 # libFuzzer targets. `make sanitize` builds it and runs every test in it; `make fuzz` runs each fuzz target
-# for FUZZ_SECONDS, FUZZ_JOBS at a time.
+# for FUZZ_SECONDS, FUZZ_JOBS at a time. It compiles in batches of sources like the tests' build, and runs
+# each unit-test executable as one test (cmake/GallopLayer.cmake).
 SAN_DIR      ?= build-san
 FUZZ_SECONDS ?= 30
 FUZZ_JOBS    ?= 2
@@ -33,8 +34,10 @@ play: build
 	@$(BUILD_DIR)/src/app/gallop
 
 # Installs what is missing, builds with warnings as errors and runs every test.
-# The benchmarks are not built for the tests (`make bench` builds them).
-test: CMAKE_FLAGS += -DGALLOP_WERROR=ON -DGALLOP_BUILD_BENCH=OFF
+# The benchmarks are not built for the tests (`make bench` builds them). The tests' build compiles each
+# target in batches of sources (GALLOP_UNITY), half the compile time; `make build` and `make play` on a
+# fresh tree compile one object per source, which is what catches a source missing an include.
+test: CMAKE_FLAGS += -DGALLOP_WERROR=ON -DGALLOP_BUILD_BENCH=OFF -DGALLOP_UNITY=ON
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
@@ -66,7 +69,7 @@ goldens: build
 
 sanitize-build: deps
 	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(SAN_DIR) -DCMAKE_BUILD_TYPE=Release -DGALLOP_FUZZ=ON \
-	  -DGALLOP_BUILD_BENCH=OFF -DGALLOP_BUILD_RENDER_TESTS=OFF -DGALLOP_WERROR=ON >/dev/null
+	  -DGALLOP_BUILD_BENCH=OFF -DGALLOP_BUILD_RENDER_TESTS=OFF -DGALLOP_WERROR=ON -DGALLOP_UNITY=ON >/dev/null
 	@$(SAN_ENV) cmake --build $(SAN_DIR) -j $(JOBS)
 
 # Mesa loads its drivers with dlopen and unloads them before the leak report, which then cannot name them;

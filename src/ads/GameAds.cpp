@@ -15,7 +15,7 @@ struct AdsState {
     engine::PublisherSdk* wiredSdk = nullptr;
 };
 
-AdsState& State() {
+AdsState& Ads() {
     AdsState* s = engine::EngineLocal<AdsState>();
     if (!s) engine::Engine::Current();  // stops with a clear message when no engine runs
     return *s;
@@ -24,16 +24,16 @@ AdsState& State() {
 }  // namespace
 
 void GameAds::Init() {
-    AdsState& s = State();
+    AdsState& s = Ads();
     engine::PublisherSdk& sdk = engine::PublisherSdk::Get();
     if (s.wiredSdk == &sdk) return;
     s.wiredSdk = &sdk;
     sdk.RewardedReadyEvent.Add([](bool ready) {
-        GameEvent<bool>& event = State().readyEvent;
+        GameEvent<bool>& event = Ads().readyEvent;
         if (event.HasSubscribers()) event.Raise(ready);
     });
     s.interstitialsDisable = [] {
-        const auto& query = State().moveGuideQuery;
+        const auto& query = Ads().moveGuideQuery;
         return query && query();
     };
 }
@@ -42,7 +42,7 @@ namespace {
 
 // The SDK may have silenced the game while its ad played.
 void RestoreSettings() {
-    if (const auto& action = State().afterAdAction) action();
+    if (const auto& action = Ads().afterAdAction) action();
 }
 
 }  // namespace
@@ -50,19 +50,19 @@ void RestoreSettings() {
 bool GameAds::ShowRewardedAds(const std::string& location, std::function<void(bool)> onResultAction) {
     engine::Log::Event(engine::LogLevel::Info, "ad_requested", "rewarded ad requested: " + location,
                        {{"kind", "rewarded"}, {"location", location}});
-    State().inShowAds = true;
+    Ads().inShowAds = true;
     engine::PublisherSdk& sdk = engine::PublisherSdk::Get();
     return sdk.ShowRewardedAd(location, [onResultAction = std::move(onResultAction)](bool success) {
-        State().inShowAds = false;
+        Ads().inShowAds = false;
         RestoreSettings();
         if (onResultAction) onResultAction(success);
-        GameEvent<bool>& event = State().readyEvent;
+        GameEvent<bool>& event = Ads().readyEvent;
         if (event.HasSubscribers()) event.Raise(engine::PublisherSdk::Get().IsRewardedAdReady());
     });
 }
 
 bool GameAds::ShowInterstitials(const std::string& location, std::function<void()> onContinueAction) {
-    const InterstitialsDisableDelegata& veto = State().interstitialsDisable;
+    const InterstitialsDisableDelegata& veto = Ads().interstitialsDisable;
     if (veto && veto()) {
         if (onContinueAction) onContinueAction();
         return false;
@@ -70,19 +70,19 @@ bool GameAds::ShowInterstitials(const std::string& location, std::function<void(
     engine::Log::Error("GameAds ShowInterstitials - " + location);
     engine::Log::Event(engine::LogLevel::Info, "ad_requested", "interstitial requested: " + location,
                        {{"kind", "interstitial"}, {"location", location}});
-    State().inShowAds = true;
+    Ads().inShowAds = true;
     engine::PublisherSdk& sdk = engine::PublisherSdk::Get();
     return sdk.ShowInterstitial(location, [onContinueAction = std::move(onContinueAction)] {
-        State().inShowAds = false;
+        Ads().inShowAds = false;
         RestoreSettings();
         if (onContinueAction) onContinueAction();
     });
 }
 
-bool GameAds::IsInitialized() { return State().wiredSdk != nullptr; }
-bool GameAds::InShowAds() { return State().inShowAds; }
-void GameAds::SetInShowAds(bool inShow) { State().inShowAds = inShow; }
-GameEvent<bool>& GameAds::ReadyEvent() { return State().readyEvent; }
-const GameAds::InterstitialsDisableDelegata& GameAds::GetInterstitialsDisable() { return State().interstitialsDisable; }
-void GameAds::SetMoveGuideQuery(std::function<bool()> query) { State().moveGuideQuery = std::move(query); }
-void GameAds::SetAfterAdAction(std::function<void()> action) { State().afterAdAction = std::move(action); }
+bool GameAds::IsInitialized() { return Ads().wiredSdk != nullptr; }
+bool GameAds::InShowAds() { return Ads().inShowAds; }
+void GameAds::SetInShowAds(bool inShow) { Ads().inShowAds = inShow; }
+GameEvent<bool>& GameAds::ReadyEvent() { return Ads().readyEvent; }
+const GameAds::InterstitialsDisableDelegata& GameAds::GetInterstitialsDisable() { return Ads().interstitialsDisable; }
+void GameAds::SetMoveGuideQuery(std::function<bool()> query) { Ads().moveGuideQuery = std::move(query); }
+void GameAds::SetAfterAdAction(std::function<void()> action) { Ads().afterAdAction = std::move(action); }

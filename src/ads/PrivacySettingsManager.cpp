@@ -13,7 +13,7 @@ struct PrivacyState {
     std::function<bool()> plimInitialized;
 };
 
-PrivacyState& State() {
+PrivacyState& Privacy() {
     PrivacyState* s = engine::EngineLocal<PrivacyState>();
     if (!s) engine::Engine::Current();  // stops with a clear message when no engine runs
     return *s;
@@ -26,11 +26,11 @@ void Show(const engine::Ref<engine::Button>& button, bool visible) {
 }  // namespace
 
 void PrivacySettingsManager::SetPlimInitializedQuery(std::function<bool()> query) {
-    State().plimInitialized = std::move(query);
+    Privacy().plimInitialized = std::move(query);
 }
 
 bool PrivacySettingsManager::PlimInitialized() {
-    const auto& query = State().plimInitialized;
+    const auto& query = Privacy().plimInitialized;
     return query ? query() : GameAds::IsInitialized();
 }
 

@@ -31,7 +31,7 @@ struct Outer {
     }
 };
 
-std::string Nested(int depth) { return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']'); }
+std::string NestedArrays(int depth) { return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']'); }
 
 struct StrictCase {
     const char* name;
@@ -44,8 +44,8 @@ TEST(JsonLimits, StrictReadRefusesWithTheKeyPathAndNeverThrows) {
         {"overflowing number", R"({"pace":1e999})", "\"pace\": expected number in double range, got 1e999"},
         {"negative overflow in a list", R"({"list":[1,-1e400]})", "\"list[1]\": expected number in double range, got -1e400"},
         {"overflow in a nested record", R"({"inner":{"level":1e309}})", "\"inner.level\": expected number in double range"},
-        {"nesting one past the limit", R"({"list":)" + Nested(64) + "}", "nesting deeper than 64 levels (in \"list"},
-        {"very deep nesting", R"({"gold":)" + Nested(90000) + "}", "nesting deeper than 64 levels"},
+        {"nesting one past the limit", R"({"list":)" + NestedArrays(64) + "}", "nesting deeper than 64 levels (in \"list"},
+        {"very deep nesting", R"({"gold":)" + NestedArrays(90000) + "}", "nesting deeper than 64 levels"},
         {"bad UTF-8", "{\"gold\":1,\"x\":\"\xC3\x28\"}", "invalid JSON"},
         {"huge wrong-typed value", R"({"gold":[")" + std::string(1 << 20, 'z') + "\"]}", "\"gold\": expected integer, got [\"zzz"},
     };
@@ -61,7 +61,7 @@ TEST(JsonLimits, StrictReadRefusesWithTheKeyPathAndNeverThrows) {
     }
     // 63 levels inside the document's own object are still fine.
     nlohmann::json value;
-    EXPECT_TRUE(engine::ParseJson(R"({"list":)" + Nested(63) + "}", value));
+    EXPECT_TRUE(engine::ParseJson(R"({"list":)" + NestedArrays(63) + "}", value));
 }
 
 struct KeepingCase {
@@ -78,7 +78,7 @@ TEST(JsonLimits, KeepingReadLosesOnlyTheBadValues) {
         {"one overflow", R"({"gold":5,"pace":1e999,"inner":{"level":3}})", 5, 3, {}, {"\"pace\": expected number in double range"}},
         {"two overflows", R"({"gold":1e999,"list":[1,2e400,3],"inner":{"level":3}})", 0, 3, {1, 3},
          {"\"gold\": expected number in double range", "\"list[1]\": expected number in double range"}},
-        {"too deep", R"({"gold":5,"list":)" + Nested(70) + R"(,"inner":{"level":3}})", 5, 3, {},
+        {"too deep", R"({"gold":5,"list":)" + NestedArrays(70) + R"(,"inner":{"level":3}})", 5, 3, {},
          {"nesting deeper than 64 levels", "\"list[0]\": expected integer"}},
         {"wrong types", R"({"gold":"x","list":[1,"y",3],"inner":{"level":2.5}})", 0, 1, {1, 3},
          {"\"gold\": expected integer", "\"list[1]\": expected integer", "\"inner.level\": expected integer"}},

@@ -94,7 +94,7 @@ public:
     void AdvanceStage() override { Note("AdvanceStage"); }
     GameEventLog& EventLog() override { return eventLog; }
 
-    void Note(std::string call) { calls.push_back(std::move(call)); }
+    void Note(const std::string& call) { calls.push_back(call); }
     int Count(const std::string& call) const {
         int n = 0;
         for (const auto& c : calls) n += c == call;

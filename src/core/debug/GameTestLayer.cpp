@@ -19,7 +19,7 @@ struct TestLayerState {
     GameTestLayer::Hooks hooks;
 };
 
-TestLayerState& State() {
+TestLayerState& TestLayer() {
     engine::Engine::Current();  // aborts with a clear message when no engine runs
     return *engine::EngineLocal<TestLayerState>();
 }
@@ -32,9 +32,9 @@ void StepStage(int delta) {
 
 }  // namespace
 
-bool& GameTestLayer::hideTestButtonInStartPage() { return State().hideTestButtonInStartPage; }
+bool& GameTestLayer::hideTestButtonInStartPage() { return TestLayer().hideTestButtonInStartPage; }
 
-GameTestLayer::Hooks& GameTestLayer::hooks() { return State().hooks; }
+GameTestLayer::Hooks& GameTestLayer::hooks() { return TestLayer().hooks; }
 
 bool GameTestLayer::TestButtonsShown() { return GameSettingDebugData::TestMode() && !hideTestButtonInStartPage(); }
 

@@ -10,7 +10,7 @@ struct VolumeState {
     SettingVolumes::Applier applier;
 };
 
-VolumeState& State() {
+VolumeState& Volumes() {
     VolumeState* s = engine::EngineLocal<VolumeState>();
     if (!s) engine::Engine::Current();  // stops with a clear message when no engine runs
     return *s;
@@ -19,18 +19,18 @@ VolumeState& State() {
 }  // namespace
 
 void SettingVolumes::SetLayerVolume(SettingSoundLayer layer, float decibels) {
-    VolumeState& s = State();
+    VolumeState& s = Volumes();
     (layer == SettingSoundLayer::BGM ? s.bgm : s.sfx) = decibels;
     if (s.applier) s.applier(layer, decibels);
 }
 
 float SettingVolumes::LayerVolume(SettingSoundLayer layer) {
-    const VolumeState& s = State();
+    const VolumeState& s = Volumes();
     return layer == SettingSoundLayer::BGM ? s.bgm : s.sfx;
 }
 
 void SettingVolumes::SetApplier(Applier applier) {
-    VolumeState& s = State();
+    VolumeState& s = Volumes();
     s.applier = std::move(applier);
     if (s.applier) {
         s.applier(SettingSoundLayer::BGM, s.bgm);
