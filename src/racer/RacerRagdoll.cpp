@@ -176,9 +176,11 @@ Ragdoll* Build(Body body, const std::vector<engine::Transform*>& bones) {
         rb->SetDrag(0.2f);
         rb->SetFriction(1.6f);
         rb->SetSleepThreshold(0.6f);
-        // A limb of a figure lying down rests on its other limbs; other figures (the rider's, other racers')
-        // pass through, as the layer says.
-        rb->SetFigure(figure);
+        // A horse's limb lying down rests on its other limbs; other figures (the rider's, other racers') pass
+        // through, as the layer says. The rider's own limbs pass through each other too: thin and light, they
+        // crowd at the hips and shoulders of a rider on the ground, and their contacts fighting the joints'
+        // limits keep the figure crawling for seconds instead of lying still.
+        rb->SetFigure(body == Body::Horse ? figure : 0);
         rb->SetIsKinematic(true);
         rb->SetUseGravity(false);
         if (d.joinedTo) {

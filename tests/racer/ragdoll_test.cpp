@@ -224,8 +224,10 @@ TEST_F(RacerAnimationTest, EveryKindOfFallComesToRestOnTheGroundInOnePiece) {
     const int bodiesPerRacer =
         static_cast<int>(RacerRagdoll::BodyBones(RacerRig::Body::Horse).size() + RacerRagdoll::BodyBones(RacerRig::Body::Jockey).size());
     // Each kind of fall from several speeds: how a figure lands and settles depends on the speed it had, and a
-    // body that trembles in place in one landing would keep the whole figure awake.
-    for (double seconds : {0.5, 1.0, 1.5, 2.5})
+    // body that trembles in place in one landing would keep the whole figure awake. The close lengths land a
+    // rider a little differently each, and were the slowest to settle: a rider whose limbs fought each other
+    // and the joints' limits crawled on the ground to the last second.
+    for (double seconds : {0.5, 1.0, 1.05, 1.5, 2.2, 2.4, 2.5})
     for (Fall f : {Fall::Horse, Fall::Jockey, Fall::Both}) {
         SCOPED_TRACE(std::to_string(static_cast<int>(f)) + " after galloping " + std::to_string(seconds) + " s");
         AvatarScript* a = Racer();

@@ -134,8 +134,10 @@ bool RigidbodyLive(const Rigidbody* b) { return b && !b->IsDestroyRequested() &&
 float MaxAbs(float a, float b) { return std::max(std::fabs(a), std::fabs(b)); }
 
 // A body that may sleep rests while it stays within this many seconds' travel at its sleep threshold of where
-// its rest clock started, and may sleep once it has rested for kRestSeconds.
-constexpr float kRestReachSeconds = 0.1f;
+// its rest clock started, and may sleep once it has rested for kRestSeconds. A fifth of a second: a ragdoll
+// lying on the ground still settles its limbs by a few centimetres a second (a kneeling rider folding, a
+// hoof sliding down a leg) and at a tenth it kept resetting the clock long after it looked still.
+constexpr float kRestReachSeconds = 0.2f;
 constexpr float kRestSeconds = 1.0f;
 
 // Per-second drag as a Bullet damping factor for steps of `dt`: (1 - d)^dt = 1 / (1 + dt * drag).

@@ -42,7 +42,7 @@ public:
     void SetFriction(float friction);
 
     // 0 (the default): the body never sleeps. Above 0: once it and every body it touches or is jointed to
-    // have stayed for a second within a tenth of a second's travel at this speed (metres per second;
+    // have stayed for a second within a fifth of a second's travel at this speed (metres per second;
     // turning, twice this in radians per second) of where they were, they lie still without being simulated
     // until something moves one of them: a ragdoll comes to rest instead of trembling on the ground. Judged by
     // where the bodies went, not by their velocity of the moment, so a limb that twitches in place for a step
