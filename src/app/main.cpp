@@ -490,6 +490,9 @@ public:
             close(asks[1]);
             std::signal(SIGTERM, SIG_DFL);  // the game's handler only asks its frame loop to stop
             std::signal(SIGINT, SIG_DFL);
+            // The check only has to be done before the race scene is built: at the lowest priority it takes
+            // the cores when the loading screen leaves them idle and never slows the window's start.
+            setpriority(PRIO_PROCESS, 0, 19);
             engine::Log::SetJsonLinesEnabled(false);
             engine::Log::SetStderrEnabled(false);
             fcntl(asks[0], F_SETFL, fcntl(asks[0], F_GETFL) | O_NONBLOCK);
@@ -817,6 +820,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // What opening the window needs goes ahead on its own while the saves and data are opened.
+    if (!options.headless || !options.screenshot.empty()) engine::GameWindow::PrepareOpen();
     engine::Log::SetJsonLinesEnabled(options.logJson);
     std::signal(SIGTERM, RequestStop);
     std::signal(SIGINT, RequestStop);

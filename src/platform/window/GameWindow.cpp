@@ -9,6 +9,11 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+#elif defined(__linux__)
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <thread>
 #endif
 
 #include "platform/app/Log.h"
@@ -30,6 +35,44 @@ double Now() {
 
 void* LoadGlFunction(const char* name) { return SDL_GL_GetProcAddress(name); }
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+std::thread& DriverPreload() {
+    // Joined on the way out too, should the game end before it opens its window.
+    static struct Holder {
+        std::thread thread;
+        ~Holder() {
+            if (thread.joinable()) thread.join();
+        }
+    } holder;
+    return holder.thread;
+}
+
+// Mesa's software rasteriser, which draws where there is no GPU: where it would be the driver, its path.
+std::string SoftwareDriverPath() {
+    std::error_code ignored;
+    bool gpu = false;
+    for (const auto& node : std::filesystem::directory_iterator("/dev/dri", ignored))
+        gpu |= node.path().filename().string().rfind("renderD", 0) == 0;
+    if (gpu && !std::getenv("LIBGL_ALWAYS_SOFTWARE")) return {};
+    // Mesa looks in LIBGL_DRIVERS_PATH, else in the "dri" folder of its library folder (the C library's).
+    std::vector<std::string> folders;
+    if (const char* list = std::getenv("LIBGL_DRIVERS_PATH")) {
+        std::string rest = list;
+        for (size_t colon; (colon = rest.find(':')) != std::string::npos; rest.erase(0, colon + 1))
+            folders.push_back(rest.substr(0, colon));
+        folders.push_back(rest);
+    }
+    Dl_info libc{};
+    if (dladdr(reinterpret_cast<void*>(&dlopen), &libc) != 0 && libc.dli_fname)
+        folders.push_back(std::filesystem::path(libc.dli_fname).parent_path().string() + "/dri");
+    for (const std::string& folder : folders) {
+        const std::string path = folder + "/swrast_dri.so";
+        if (!folder.empty() && std::filesystem::exists(path, ignored)) return path;
+    }
+    return {};
+}
+#endif
+
 SDL_GLContext TryContext(SDL_Window* window, bool gles) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -39,7 +82,24 @@ SDL_GLContext TryContext(SDL_Window* window, bool gles) {
 
 }  // namespace
 
+void GameWindow::PrepareOpen() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    // The game takes no typed text, so X's input method need not parse the locale's compose table (about
+    // 8 ms of SDL's start). A player's own setting is kept.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
+    // Loading and relocating the software driver and the compiler library it links takes about 30 ms, which
+    // can go on while the game opens its saves and data; the driver later finds it loaded. The handle is
+    // kept for the process's life, as the driver's own would be.
+    if (DriverPreload().joinable()) return;
+    if (std::string path = SoftwareDriverPath(); !path.empty())
+        DriverPreload() = std::thread([path] { dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); });
+#endif
+}
+
 std::unique_ptr<GameWindow> GameWindow::Open(const WindowSettings& settings, std::string* error) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    if (DriverPreload().joinable()) DriverPreload().join();
+#endif
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return std::unique_ptr<GameWindow>();

@@ -35,6 +35,9 @@ struct WindowSettings {
 
 class GameWindow {
 public:
+    // Starts, as early in a windowed run as it can be called, what opening the window needs and other
+    // start-up work can overlap (the software GL driver's loading, on a thread). Open waits for it.
+    static void PrepareOpen();
     // Null with the reason when SDL video, the window or the GL context cannot be had.
     static std::unique_ptr<GameWindow> Open(const WindowSettings& settings, std::string* error);
     ~GameWindow();
