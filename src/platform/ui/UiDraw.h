@@ -7,7 +7,8 @@
 //            by the sprite's borders, in canvas units), filled (horizontal, vertical, radial 360)
 //   texts    the lines of Text::Layout(), each letter at the pen position the font measures at the text's
 //            size, so what is drawn stands where layout, wrapping and alignment put it; upright texts put
-//            their letters on whole screen pixels at the size they cover there, for sharp edges
+//            their letters on whole screen pixels at the size they cover there, for sharp edges (a text
+//            under a scale tween takes them from a few rasterised sizes: AnimatedTextRasterSize)
 //   masks    rectangular clips; anything wholly outside its clip or the screen is left out
 //   looks    colour x button tint x canvas-group opacity (UiSystem::CollectDrawList), times the graphic's
 //            material: "_Color" tints, "_Saturation" below 1 drains colour (0 is grey: the greyed-out look)
