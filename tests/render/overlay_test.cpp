@@ -1,6 +1,8 @@
 // The 2D layer the UI draws with: batching, clips, opacity and text, counted on the CPU and drawn on screen.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "RenderTestKit.h"
 #include "platform/render/GlyphAtlas.h"
 #include "platform/render/QuadBatch.h"
@@ -88,6 +90,22 @@ TEST(GlyphAtlas, GrowsKeepingItsLettersAndReportsOnlyWhatANewLetterChanged) {
     atlas.BeginFrame();
     EXPECT_FALSE(atlas.overflowed());
     EXPECT_EQ(atlas.glyphCount(), 0);
+}
+
+// Letters of many sizes, mixed as a session asks for them (a big countdown digit among small labels), fill
+// most of the atlas before it runs full: a short letter does not take a row as tall as a big one.
+TEST(GlyphAtlas, LettersOfMixedSizesFillMostOfItBeforeItRunsFull) {
+    engine::GlyphAtlas atlas(256, 1024);
+    const int sizes[] = {120, 24, 24, 36, 24, 64, 24, 36, 90, 24, 48, 24};
+    long area = 0;
+    char32_t cp = 0x4E00;
+    for (int i = 0; !atlas.overflowed() && i < 4000; ++i, ++cp) {
+        const engine::Glyph& g = atlas.Get(engine::FontStyle::Regular, sizes[i % std::size(sizes)], cp);
+        if (g.visible) area += static_cast<long>(g.width) * g.height;
+    }
+    ASSERT_TRUE(atlas.overflowed());
+    EXPECT_EQ(atlas.size(), 1024);
+    EXPECT_GT(static_cast<double>(area) / (1024.0 * 1024.0), 0.75);
 }
 
 TEST(QuadBatch, ClipsIntersectAndOpacitiesMultiply) {

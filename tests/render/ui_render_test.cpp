@@ -31,6 +31,7 @@
 #include "platform/ui/TextFormat.h"
 #include "platform/ui/UiDraw.h"
 #include "platform/ui/UiSystem.h"
+#include "platform/tween/Tween.h"
 #include "testkit/EngineFixture.h"
 
 namespace {
@@ -274,12 +275,13 @@ protected:
             if (SameColour(v.color, rgba)) out.push_back(v);
         return out;
     }
-    // One graphic drawn on its own, in screen pixels.
-    QuadBatch DrawOnly(const engine::Graphic* g) {
+    // One graphic drawn on its own, in screen pixels; its letters go into `atlas` when one is given.
+    QuadBatch DrawOnly(const engine::Graphic* g, engine::GlyphAtlas* atlas = nullptr) {
         std::vector<engine::UiDrawItem> items;
         engine::UiSystem::Get().CollectDrawList(items);
         QuadBatch b;
         b.Begin(kScreenW, kScreenH);
+        if (atlas) b.SetAtlas(atlas);
         // The engine's own drawer, which keeps what it made for earlier frames.
         engine::UiDrawer& drawer = engine::UiDrawing::Find(engine)->drawer();
         for (const engine::UiDrawItem& item : items)
@@ -654,6 +656,151 @@ TEST_F(UiDrawHeadless, OneDrawerPerEngineAndNoneAfterIt) {
     EXPECT_EQ(Overlay().vertices()[0].color, Color(1, 0, 0));
     EXPECT_EQ(Overlay().vertices()[6].color, Color(0, 1, 0));
 }
+
+// ---- Texts whose size animates ----
+
+// Over a continuous range of sizes a scaled text covers, the sizes rasterised stay a few rungs, and each is
+// near the size drawn: never magnified past a fifth nor shrunk past a rung. At rest it is the size itself.
+TEST(AnimatedTextRasterSize, AContinuousSweepCollapsesOntoAFewRungsNearTheSizeCovered) {
+    for (float rest : {12.0f, 64.4f, 64.6f, 100.0f, 380.0f}) {
+        SCOPED_TRACE(rest);
+        EXPECT_EQ(engine::AnimatedTextRasterSize(rest, rest), std::lround(rest));
+        std::set<int> sizes;
+        for (float covered = 2.5f * rest; covered >= 1.0f; covered -= 0.01f) {
+            const int raster = engine::AnimatedTextRasterSize(covered, rest);
+            sizes.insert(raster);
+            if (covered < 4.0f) continue;  // a few pixels: rounding to whole sizes dominates
+            EXPECT_LE(static_cast<float>(raster), covered * engine::kTextRasterRung + 0.5f) << covered;
+            EXPECT_LE(covered, static_cast<float>(raster) * engine::kMaxTextMagnify + 0.5f) << covered;
+        }
+        // One size per rung from 2.5 times the rest size down to a pixel, and the rest size itself.
+        const int rungs = static_cast<int>(std::ceil(std::log(2.5f * rest) / std::log(engine::kTextRasterRung))) + 1;
+        EXPECT_LE(static_cast<int>(sizes.size()), rungs);
+        EXPECT_EQ(sizes.count(static_cast<int>(std::lround(rest))), 1u);
+    }
+}
+
+// A one-letter text at 200 canvas units: 100 pixels at this screen's half scale.
+constexpr int kSweepFontSize = 200;
+constexpr float kSweepRestPixels = kSweepFontSize * kScale;
+
+struct ScaleSweepCase {
+    const char* name;
+    float from, to;  // the tweened scale
+    float seconds;
+    engine::Ease ease;
+    int loops;          // ping-pong cycles; 1 runs one way
+    bool onParent;      // the tween scales a panel that holds the text
+    int maxRasters;     // letter sizes the whole animation may rasterise
+};
+
+class UiTextScaleSweep : public UiDrawHeadless, public ::testing::WithParamInterface<ScaleSweepCase> {};
+
+// Frame by frame the letter is drawn at the size it covers, from a handful of rasterised sizes where drawing
+// each frame's own size would rasterise one per frame.
+TEST_P(UiTextScaleSweep, RasterisesAFewSizesAndDrawsEachFrameAtItsOwn) {
+    const ScaleSweepCase& tc = GetParam();
+    GameObject* canvas = MakeCanvas("Canvas", 0);
+    RectTransform* panel = At(&canvas->transform(), "panel", 200, 800, 600, 600);
+    RectTransform* rt = At(&panel->transform(), "digit", 0, 0, 600, 600);
+    Text* text = AddText(rt, "3", kSweepFontSize, Color::White(), engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
+    Transform& scaled = tc.onParent ? panel->transform() : rt->transform();
+    scaled.SetLocalScale(engine::Vector3(tc.from));
+    engine::Tweens::Scale(scaled, engine::Vector3(tc.to), tc.seconds)
+        .SetEase(tc.ease)
+        .SetLoops(tc.loops, engine::LoopType::PingPong);
+
+    engine::GlyphAtlas atlas;
+    const float restHeight = engine::FontLibrary::Instance().LineHeight(engine::FontStyle::Bold, static_cast<int>(kSweepRestPixels));
+    const int frames = static_cast<int>(tc.seconds * 60.0f) * (tc.loops > 1 ? 2 * tc.loops : 1);
+    std::set<int> coveredSizes;  // what drawing each frame's own size would have rasterised
+    for (int f = 0; f < frames; ++f) {
+        Step();
+        const float scale = scaled.localScale().y;
+        // A letter that grew the atlas made the frame's texture coordinates stale: drawn again, as a frame is.
+        const int atlasSize = atlas.size();
+        QuadBatch b = DrawOnly(text, &atlas);
+        if (atlas.size() != atlasSize) b = DrawOnly(text, &atlas);
+        if (scale * kSweepRestPixels < 4.0f) continue;  // a speck at the end of a shrink
+        SCOPED_TRACE(testing::Message() << "frame " << f << ", scale " << scale);
+        ASSERT_EQ(b.quadCount(), 1);
+        coveredSizes.insert(static_cast<int>(std::lround(scale * kSweepRestPixels)));
+        const engine::OverlayVertex* v = b.vertices().data();
+        const float height = v[1].position.y - v[0].position.y;
+        EXPECT_NEAR(height, restHeight * scale, 1.0f + 0.02f * restHeight * scale);
+        const float texels = (v[0].texCoord.y - v[1].texCoord.y) * static_cast<float>(atlas.size());
+        EXPECT_LE(height / texels, engine::kMaxTextMagnify + 0.02f) << "a small raster blown up";
+        EXPECT_LE(texels / height, engine::kTextRasterRung + 0.02f) << "a large raster squeezed";
+    }
+    EXPECT_LE(atlas.glyphCount(), tc.maxRasters);
+    EXPECT_GT(static_cast<int>(coveredSizes.size()), tc.maxRasters) << "the sweep is too short to show anything";
+}
+
+const ScaleSweepCase kScaleSweepCases[] = {
+    // Full size down to nothing: a rung at most from 100 pixels down to one.
+    {"ShrinkToNothing", 1.0f, 0.0f, 2.0f, engine::Ease::Linear, 1, false, 28},
+    // The countdown digit: the curve skips most small rungs in its last few frames.
+    {"CountdownDigit", 1.0f, 0.0f, 0.55f, engine::Ease::InExpo, 1, false, 12},
+    // A popup panel popping in past its size and settling.
+    {"PopInOvershoots", 0.4f, 1.0f, 1.0f, engine::Ease::OutBack, 1, true, 7},
+    // A pulse up to a fifth larger keeps the size at rest.
+    {"PulseAFifthUp", 1.0f, 1.2f, 0.8f, engine::Ease::InOutSine, 3, false, 1},
+    {"GrowsPastAFifth", 1.0f, 2.5f, 1.5f, engine::Ease::Linear, 1, true, 6},
+};
+INSTANTIATE_TEST_SUITE_P(Sweeps, UiTextScaleSweep, ::testing::ValuesIn(kScaleSweepCases),
+                         [](const ::testing::TestParamInfo<ScaleSweepCase>& i) { return std::string(i.param.name); });
+
+struct StillTextCase {
+    const char* name;
+    float scale;            // the text's own, set and left
+    bool moving = false;    // a move tween runs on it meanwhile
+    bool pulseEnded = false;  // a scale tween brought it to `scale` and finished
+};
+
+class UiStillTextSize : public UiDrawHeadless, public ::testing::WithParamInterface<StillTextCase> {};
+
+// Texts no scale tween is animating are rasterised at exactly the size they cover and drawn one to one on
+// whole pixels, whatever scale they were left at.
+TEST_P(UiStillTextSize, IsRasterisedAtTheSizeItCoversAndDrawnOneToOne) {
+    const StillTextCase& tc = GetParam();
+    GameObject* canvas = MakeCanvas("Canvas", 0);
+    RectTransform* rt = At(&canvas->transform(), "digit", 200, 800, 600, 600);
+    Text* text = AddText(rt, "3", kSweepFontSize, Color::White(), engine::TextAnchor::MiddleCenter, engine::FontStyle::Bold);
+    Transform& t = rt->transform();
+    if (tc.pulseEnded) {
+        engine::Tweens::Scale(t, engine::Vector3(tc.scale), 0.2f);
+        Simulate(0.5);
+    } else {
+        t.SetLocalScale(engine::Vector3(tc.scale));
+    }
+    if (tc.moving) engine::Tweens::LocalMove(t, t.localPosition() + engine::Vector3(300, 0, 0), 5.0f);
+    Step();
+    ASSERT_FLOAT_EQ(t.localScale().y, tc.scale);
+
+    engine::GlyphAtlas atlas;
+    const QuadBatch b = DrawOnly(text, &atlas);
+    ASSERT_EQ(b.quadCount(), 1);
+    ASSERT_EQ(atlas.glyphCount(), 1);
+    // The one letter rasterised is the one at the size covered: asking for it again adds nothing.
+    const int covered = static_cast<int>(std::lround(kSweepRestPixels * tc.scale));
+    const engine::Glyph g = atlas.Get(engine::FontStyle::Bold, covered, U'3');
+    EXPECT_EQ(atlas.glyphCount(), 1) << "rasterised at another size than " << covered;
+    const engine::OverlayVertex* v = b.vertices().data();
+    EXPECT_FLOAT_EQ(v[1].position.y - v[0].position.y, static_cast<float>(g.height));
+    EXPECT_FLOAT_EQ(v[2].position.x - v[1].position.x, static_cast<float>(g.width));
+    EXPECT_FLOAT_EQ(v[0].position.x, std::round(v[0].position.x));
+    EXPECT_FLOAT_EQ(v[1].position.y, std::round(v[1].position.y));
+}
+
+const StillTextCase kStillTextCases[] = {
+    {"AtItsSize", 1.0f},
+    {"LeftLarger", 2.6f},  // like the result page's place pictures
+    {"LeftSmaller", 0.37f},
+    {"MovingNotScaled", 1.0f, true},
+    {"AfterAPulseEnded", 1.13f, false, true},
+};
+INSTANTIATE_TEST_SUITE_P(Still, UiStillTextSize, ::testing::ValuesIn(kStillTextCases),
+                         [](const ::testing::TestParamInfo<StillTextCase>& i) { return std::string(i.param.name); });
 
 // ---- On screen ----
 

@@ -29,10 +29,9 @@ void GlyphAtlas::Reset() {
     m_glyphs.clear();
     for (int y = 0; y < kWhiteBlock; ++y)
         for (int x = 0; x < kWhiteBlock; ++x) m_pixels->coverage[static_cast<size_t>(y) * static_cast<size_t>(m_size) + static_cast<size_t>(x)] = 255;
-    // The first shelf starts beside the white block.
-    m_shelfX = kWhiteBlock + kPadding;
-    m_shelfY = 0;
-    m_shelfHeight = kWhiteBlock + kPadding;
+    // The first row starts beside the white block.
+    m_shelves.assign(1, Shelf{0, kWhiteBlock + kPadding, kWhiteBlock + kPadding});
+    m_shelvesBottom = kWhiteBlock + kPadding;
     m_overflowed = false;
     m_version = NextTextureVersion();
     m_dirtySince = 0;  // a new picture: uploaded whole
@@ -47,7 +46,7 @@ bool GlyphAtlas::Grow() {
         std::copy_n(m_pixels->coverage.begin() + static_cast<std::ptrdiff_t>(y) * old, old,
                     grown.begin() + static_cast<std::ptrdiff_t>(y) * m_size);
     m_pixels->coverage.swap(grown);
-    // The shelves carry on in the wider picture: the current one may now run further right.
+    // The rows carry on in the wider picture: each may now run further right, and new ones go below.
     m_version = NextTextureVersion();
     m_dirtySince = 0;
     return true;
@@ -99,23 +98,24 @@ uint8_t GlyphAtlas::CoverageAt(int x, int y) const {
 }
 
 bool GlyphAtlas::Place(int w, int h, int& x, int& y) {
+    const int width = w + kPadding, height = h + kPadding;
     for (;;) {
         const int size = m_size;
-        if (w + kPadding <= size && h + kPadding <= size) {
-            int shelfX = m_shelfX, shelfY = m_shelfY, shelfHeight = m_shelfHeight;
-            if (shelfX + w + kPadding > size) {
-                shelfY += shelfHeight;
-                shelfX = 0;
-                shelfHeight = 0;
-            }
-            if (shelfY + h + kPadding <= size) {
-                x = shelfX;
-                y = shelfY;
-                m_shelfX = shelfX + w + kPadding;
-                m_shelfY = shelfY;
-                m_shelfHeight = std::max(shelfHeight, h + kPadding);
-                return true;
-            }
+        Shelf* best = nullptr;
+        for (Shelf& s : m_shelves)
+            if (s.height >= height && s.x + width <= size && (!best || s.height < best->height)) best = &s;
+        // A row half as tall again as the letter would waste what lies under it: a new one, while there is room.
+        const bool roomBelow = width <= size && m_shelvesBottom + height <= size;
+        if (roomBelow && (!best || 2 * best->height > 3 * height)) {
+            m_shelves.push_back(Shelf{m_shelvesBottom, height, 0});
+            m_shelvesBottom += height;
+            best = &m_shelves.back();
+        }
+        if (best) {
+            x = best->x;
+            y = best->y;
+            best->x += width;
+            return true;
         }
         if (!Grow()) return false;
     }

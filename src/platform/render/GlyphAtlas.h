@@ -1,6 +1,7 @@
 // Font glyphs rasterised by SDL2_ttf (through the UI's font library, so drawing and measuring agree) and
-// packed into one coverage-only picture (drawn as white with that alpha). It starts small and doubles when a
-// letter does not fit, up to its largest size; backends upload only the rectangle new letters went into.
+// packed into one coverage-only picture (drawn as white with that alpha) in rows of similar heights. It starts
+// small and doubles when a letter does not fit, up to its largest size; backends upload only the rectangle new
+// letters went into.
 // UI texts and world labels draw their letters as quads cut from it.
 #pragma once
 
@@ -75,7 +76,14 @@ private:
     uint64_t m_dirtySince = 0;
     int m_dirtyX0 = 0, m_dirtyY0 = 0, m_dirtyX1 = 0, m_dirtyY1 = 0;
     std::map<std::tuple<int, int, char32_t>, Glyph> m_glyphs;
-    int m_shelfX = 0, m_shelfY = 0, m_shelfHeight = 0;
+    // Rows of letters, each as tall as the letter that opened it. A letter goes into the shortest row it fits,
+    // so letters of one size share rows; one much shorter than every row with space opens its own below.
+    struct Shelf {
+        int y = 0, height = 0;
+        int x = 0;  // where the next letter goes
+    };
+    std::vector<Shelf> m_shelves;
+    int m_shelvesBottom = 0;
     bool m_overflowed = false;
 };
 

@@ -124,10 +124,12 @@ void QuadBatch::AddTriangles(std::span<const Vector2> positions, std::span<const
 float QuadBatch::AddText(const TextRun& run) {
     if (run.text.empty() || run.fontSize <= 0.0f) return 0.0f;
     GlyphAtlas& atlas = Atlas();
-    // Rasterise at the size the letters cover on screen: the run's units times the matrix's scale.
+    // Rasterise at the size the letters cover on screen (the run's units times the matrix's scale) unless
+    // the run names its raster size; either way the quads cover the run's size.
     float scale = glm::length(Vector3(run.localToScreen[1]));
     if (scale <= 1e-6f) return 0.0f;
-    const int pixelSize = std::max(1, static_cast<int>(std::lround(run.fontSize * scale)));
+    const int pixelSize =
+        run.rasterSize > 0 ? run.rasterSize : std::max(1, static_cast<int>(std::lround(run.fontSize * scale)));
     const float unitsPerPixel = run.fontSize / static_cast<float>(pixelSize);
     const TextureView tex = atlas.texture();
     const float atlasSize = static_cast<float>(atlas.size());

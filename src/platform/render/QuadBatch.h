@@ -40,7 +40,8 @@ struct OverlayBatch {
 
 // One line of text. `topLeft` is the top-left of the line box in the space `localToScreen` maps from
 // (identity: screen pixels); `fontSize` is in the same units. Letters are rasterised at the size they
-// cover on screen, so a scaled canvas stays crisp.
+// cover on screen, so a scaled canvas stays crisp, unless `rasterSize` names another pixel size: then they
+// are rasterised at that size and drawn scaled to the size they cover (texts whose size animates).
 struct TextRun {
     std::string_view text;
     Vector2 topLeft{0.0f};
@@ -48,6 +49,7 @@ struct TextRun {
     FontStyle style = FontStyle::Regular;
     Color color = Color::White();
     Matrix4 localToScreen{1.0f};
+    int rasterSize = 0;
 };
 
 class QuadBatch {

@@ -42,6 +42,8 @@ struct TweenDriver {
     virtual ~TweenDriver() = default;
     virtual void Begin() {}
     virtual void Apply(float progress) = 0;
+    // The transform whose local scale this drives, if any.
+    virtual const Transform* ScaledTransform() const { return nullptr; }
 };
 
 namespace {
@@ -90,6 +92,7 @@ struct TransformDriver final : TweenDriver {
             if constexpr (C == TransformChannel::LocalScale) transform->SetLocalScale(v);
         }
     }
+    const Transform* ScaledTransform() const override { return C == TransformChannel::LocalScale ? transform : nullptr; }
 
     Transform* transform;
     Value to;
@@ -463,6 +466,13 @@ bool TweenSystem::IsTweening(const Object* target) const {
     return std::any_of(m_tweens.begin(), m_tweens.end(), [life](const std::shared_ptr<TweenRecord>& r) {
         return r->Playing() && r->target.get() == life && r->ObjectsAlive();
     });
+}
+
+void TweenSystem::ScalingTransforms(std::vector<const Transform*>& out) const {
+    for (const std::shared_ptr<TweenRecord>& r : m_tweens) {
+        if (!r->Playing() || !r->ObjectsAlive() || !r->driver) continue;
+        if (const Transform* t = r->driver->ScaledTransform()) out.push_back(t);
+    }
 }
 
 int TweenSystem::ActiveCount() const {

@@ -103,6 +103,9 @@ public:
     // end and runs its OnComplete (a delayed call then calls its function). Returns how many were stopped.
     int KillAll(const Object* target, bool complete = false);
     bool IsTweening(const Object* target) const;
+    // Appends the transforms a scale tween plays on (or waits out its delay for): what draws differently
+    // while a size animates asks this once a frame.
+    void ScalingTransforms(std::vector<const Transform*>& out) const;
     // Tweens playing or waiting out their delay.
     int ActiveCount() const;
 

@@ -101,6 +101,21 @@ void RadialFan(const Image& image, std::vector<Vector2>& out) {
 
 }  // namespace
 
+int AnimatedTextRasterSize(float coveredPixels, float restPixels) {
+    const int rest = std::max(1, static_cast<int>(std::lround(restPixels)));
+    if (!(coveredPixels >= 1.0f)) return 1;
+    const float r = static_cast<float>(rest);
+    const float rung = std::log(kTextRasterRung);
+    if (coveredPixels >= r) {
+        // Half a pixel of slack, so a pulse peaking at exactly a fifth up stays on the rest size.
+        if (coveredPixels <= r * kMaxTextMagnify + 0.5f) return rest;
+        const float up = std::ceil(std::log(coveredPixels / r) / rung);
+        return std::max(rest, static_cast<int>(std::lround(r * std::pow(kTextRasterRung, up))));
+    }
+    const float down = std::floor(std::log(r / coveredPixels) / rung);
+    return std::max(1, static_cast<int>(std::lround(r / std::pow(kTextRasterRung, down))));
+}
+
 // ---- Drawing ----
 
 int UiDrawer::Draw(const std::vector<UiDrawItem>& items, QuadBatch& batch) {
@@ -220,6 +235,10 @@ bool UiDrawer::DrawText(const Text& text, const UiDrawItem& item, const Color& c
     const bool upright = scale > 1e-6f && std::fabs(m[0][0] - scale) < 1e-4f * scale && std::fabs(m[0][1]) < 1e-6f &&
                          std::fabs(m[1][0]) < 1e-6f;
     const float pixelSize = std::round(size * scale);
+    // Under a scale tween: letters from a rung near the size they cover, drawn scaled to it.
+    const bool animated = item.animatedScale > 1e-6f && item.animatedScale != 1.0f;
+    const float covered = size * glm::length(Vector3(m[1]));
+    const int raster = animated ? AnimatedTextRasterSize(covered, covered / item.animatedScale) : 0;
     bool drawn = false;
     std::string letter;
     for (const TextLine& line : layout.lines) {
@@ -236,9 +255,13 @@ bool UiDrawer::DrawText(const Text& text, const UiDrawItem& item, const Color& c
                 const Vector2 local(line.topLeft.x + pen, line.topLeft.y);
                 if (upright && pixelSize >= 1.0f) {
                     const Vector2 at = ToScreen(m, local.x, local.y);
-                    batch.AddText({letter, {std::round(at.x), std::round(at.y)}, pixelSize, text.fontStyle, color});
+                    const Vector2 snapped(std::round(at.x), std::round(at.y));
+                    if (animated)
+                        batch.AddText({letter, snapped, covered, text.fontStyle, color, Matrix4(1.0f), raster});
+                    else
+                        batch.AddText({letter, snapped, pixelSize, text.fontStyle, color});
                 } else {
-                    batch.AddText({letter, local, size, text.fontStyle, color, m});
+                    batch.AddText({letter, local, size, text.fontStyle, color, m, raster});
                 }
             }
             pen += fonts.Advance(text.fontStyle, text.fontSize, cp);

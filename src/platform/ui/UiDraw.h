@@ -7,7 +7,8 @@
 //            by the sprite's borders, in canvas units), filled (horizontal, vertical, radial 360)
 //   texts    the lines of Text::Layout(), each letter at the pen position the font measures at the text's
 //            size, so what is drawn stands where layout, wrapping and alignment put it; upright texts put
-//            their letters on whole screen pixels at the size they cover there, for sharp edges
+//            their letters on whole screen pixels at the size they cover there, for sharp edges (a text
+//            under a scale tween takes them from a few rasterised sizes: AnimatedTextRasterSize)
 //   masks    rectangular clips; anything wholly outside its clip or the screen is left out
 //   looks    colour x button tint x canvas-group opacity (UiSystem::CollectDrawList), times the graphic's
 //            material: "_Color" tints, "_Saturation" below 1 drains colour (0 is grey: the greyed-out look)
@@ -29,6 +30,19 @@ class QuadBatch;
 class RenderWorld;
 class Text;
 struct Sprite;
+
+// Texts whose size a scale tween animates (pop-ins, pulses, a shrinking countdown digit) would otherwise put
+// a new size of their letters into the glyph atlas every frame. They are rasterised on rungs instead and
+// drawn scaled to the size they cover: the text's size at rest (what it shows without the tweened scales),
+// kept while the animation makes it up to a fifth larger, and sizes a quarter octave apart below it (above,
+// past that fifth), always taking the rung at or above the size covered. So a letter is never magnified by
+// more than kMaxTextMagnify, never shrunk by more than kTextRasterRung, and a whole sweep from full size to
+// nothing rasterises a few dozen sizes at most. Texts no scale tween touches are drawn at exactly the size
+// they cover.
+inline constexpr float kTextRasterRung = 1.18920712f;  // 2^(1/4)
+inline constexpr float kMaxTextMagnify = 1.2f;
+// The pixel size to rasterise at for a text covering `coveredPixels` whose size at rest is `restPixels`.
+int AnimatedTextRasterSize(float coveredPixels, float restPixels);
 
 // The UI's place among the overlays: full-screen layers that must cover the UI (ads) use a higher order.
 inline constexpr int kUiOverlayOrder = 0;

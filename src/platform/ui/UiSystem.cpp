@@ -1,10 +1,12 @@
 #include "platform/ui/UiSystem.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/scene/GameObject.h"
+#include "platform/tween/Tween.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
@@ -81,9 +83,11 @@ void LayoutWalk(const Transform& t, const Rect& parentRect) {
     for (Transform* c : t.children()) LayoutWalk(*c, own);
 }
 
-void DrawWalk(const Transform& t, bool clipped, Rect clip, std::vector<UiDrawItem>& out) {
+void DrawWalk(const Transform& t, bool clipped, Rect clip, float animatedScale, const std::vector<const Transform*>& scaling,
+              std::vector<UiDrawItem>& out) {
     const GameObject& go = t.gameObject();
     if (!go.activeSelf() || go.IsDestroyRequested()) return;
+    if (std::find(scaling.begin(), scaling.end(), &t) != scaling.end()) animatedScale *= std::fabs(t.localScale().y);
     RectTransform* rt = nullptr;
     const UiComponents& ui = ComponentsOf(go, rt);
     const Mask* mask = MaskOf(ui);
@@ -104,11 +108,12 @@ void DrawWalk(const Transform& t, bool clipped, Rect clip, std::vector<UiDrawIte
         item.color = g->DrawColor();
         item.clipped = ownClipped;
         item.clip = own;
+        item.animatedScale = animatedScale;
         if (item.color.a <= 0.0f) continue;
         if (ownClipped && (own.width <= 0.0f || own.height <= 0.0f)) continue;
         out.push_back(item);
     }
-    for (Transform* c : t.children()) DrawWalk(*c, ownClipped, own, out);
+    for (Transform* c : t.children()) DrawWalk(*c, ownClipped, own, animatedScale, scaling, out);
 }
 
 // The nearest object from `from` upwards with an enabled component implementing I.
@@ -298,7 +303,9 @@ void UiSystem::ProcessPointer(const InputState& input) {
 
 void UiSystem::CollectDrawList(std::vector<UiDrawItem>& out) const {
     out.clear();
-    for (Canvas* c : Canvases()) DrawWalk(c->transform(), false, Rect{}, out);
+    m_scaling.clear();
+    if (const TweenSystem* tweens = m_engine.GetService<TweenSystem>()) tweens->ScalingTransforms(m_scaling);
+    for (Canvas* c : Canvases()) DrawWalk(c->transform(), false, Rect{}, 1.0f, m_scaling, out);
 }
 
 // ---- Masks ----

@@ -29,6 +29,9 @@ struct UiDrawItem {
     Color color;                 // colour x tint x group opacity
     bool clipped = false;
     Rect clip;                   // screen pixels, when clipped
+    // The part of its scale that scale tweens on it and its parents put there right now (1: none): a text
+    // whose size animates is drawn from a few rasterised sizes instead of one per frame.
+    float animatedScale = 1.0f;
 };
 
 class UiSystem {
@@ -89,6 +92,8 @@ private:
     Vector2 m_lastPosition{0.0f};
     long long m_overUiFrame = -1;
     bool m_overUi = false;
+    // Scratch for drawing: the transforms scale tweens play on this frame.
+    mutable std::vector<const Transform*> m_scaling;
 };
 
 }  // namespace engine
