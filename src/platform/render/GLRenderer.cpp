@@ -792,6 +792,9 @@ void GLRenderer::Render(Engine& engine) {
         d.warmUps.erase(d.warmUps.begin());
         if (d.warmUps.empty()) {
             d.EndWarmUp();
+            // The sky's program too, while the compiler is loaded: built first in the race, it would load the
+            // compiler's built-in functions again (about 6 MB) and keep them for the rest of the run.
+            d.SkyProgram();
             if (d.releaseShaderCompiler) d.releaseShaderCompiler();
         }
     }
