@@ -15,6 +15,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -113,6 +116,17 @@ constexpr int kAppIconSize = 256;
 // Set by SIGTERM and SIGINT: headless and screenshot runs stop at the next frame.
 volatile std::sig_atomic_t gStopRequested = 0;
 void RequestStop(int) { gStopRequested = 1; }
+
+// A fixed threshold for giving memory back: the allocator otherwise raises it after every large block it
+// frees (a compiled shader's scratch, a grown vertex stream), then keeps megabytes of freed heap resident.
+// One arena, since the driver's and the mixer's threads allocate little and each arena keeps its own
+// freed memory.
+void KeepHeapCompact() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
 
 struct Options {
     bool headless = false;
@@ -744,6 +758,7 @@ AssetCheck CheckGameData(const std::string& assets, ShippedAssetReport* report, 
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepHeapCompact();
     const std::string command = argc >= 2 ? argv[1] : "";
     if (command == "sim" || command == "soak") {
         const std::string assets = engine::FindAssetRoot("", engine::ExecutablePath(argv[0]), GALLOP_SOURCE_ASSETS);

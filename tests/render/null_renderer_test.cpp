@@ -140,9 +140,12 @@ TEST_F(NullRendererTest, StaticSceneryIsGatheredOnceAndOnlyAMovedPieceAgain) {
     builder.Build(engine, true, frame);
     ASSERT_NE(frame.statics, nullptr);
     const engine::StaticStream& s = *frame.statics;
+    EXPECT_EQ(s.vertexCount, 3u * 24u);
+    EXPECT_EQ(s.indexCount, 3u * 36u);
+    ASSERT_EQ(s.writes.size(), 1u) << "the first frame lays every piece out in one write";
+    EXPECT_EQ(s.writes[0].vertexCount, 3u * 24u);
     EXPECT_EQ(s.vertices.size(), 3u * 24u);
     EXPECT_EQ(s.indices.size(), 3u * 36u);
-    EXPECT_EQ(s.dirtyVertexEnd - s.dirtyVertexBegin, 3u * 24u) << "the first frame uploads every piece";
     EXPECT_EQ(frame.vertices.size(), 24u) << "only the moving box is in the frame's own stream";
     ASSERT_EQ(frame.cameras[0].batches.size(), 2u);
     const engine::SceneBatch& still = frame.cameras[0].batches[0].fromStatic ? frame.cameras[0].batches[0] : frame.cameras[0].batches[1];
@@ -155,16 +158,20 @@ TEST_F(NullRendererTest, StaticSceneryIsGatheredOnceAndOnlyAMovedPieceAgain) {
 
     const uint64_t generation = s.generation;
     builder.Build(engine, true, frame);
-    EXPECT_EQ(s.dirtyVertexBegin, s.dirtyVertexEnd) << "nothing moved, nothing to upload";
-    EXPECT_EQ(s.dirtyIndexBegin, s.dirtyIndexEnd);
+    EXPECT_TRUE(s.writes.empty()) << "nothing moved, nothing to upload";
+    EXPECT_TRUE(s.vertices.empty()) << "the scenery is not kept once handed over";
+    EXPECT_TRUE(s.indices.empty());
 
     right->transform().SetPosition({2, 1, 0});
     builder.Build(engine, true, frame);
     EXPECT_EQ(s.generation, generation);
-    EXPECT_EQ(s.vertices.size(), 3u * 24u) << "gathered again in place";
-    ASSERT_EQ(s.dirtyVertexEnd - s.dirtyVertexBegin, 24u);
+    EXPECT_EQ(s.vertexCount, 3u * 24u) << "gathered again in place";
+    ASSERT_EQ(s.writes.size(), 1u);
+    ASSERT_EQ(s.writes[0].vertexCount, 24u);
+    ASSERT_EQ(s.vertices.size(), 24u);
+    EXPECT_LT(s.writes[0].firstVertex, 3u * 24u);
     float lowest = 1e9f;
-    for (uint32_t v = s.dirtyVertexBegin; v < s.dirtyVertexEnd; ++v) lowest = std::min(lowest, s.vertices[v].position.y);
+    for (const engine::SceneVertex& v : s.vertices) lowest = std::min(lowest, v.position.y);
     EXPECT_NEAR(lowest, 0.5f, 1e-4f) << "the moved box's piece, lifted by one";
 
     // The null renderer counts static batches the same way, without keeping any geometry.
@@ -181,7 +188,7 @@ TEST_F(NullRendererTest, StaticSceneryIsGatheredOnceAndOnlyAMovedPieceAgain) {
     Add(plane, {lit}, {0, 0, 3})->isStatic = true;
     for (int i = 0; i < 3; ++i) builder.Build(engine, true, frame);
     EXPECT_GT(s.generation, generation) << "laid out afresh";
-    EXPECT_EQ(s.vertices.size(), plane->positions.size());
+    EXPECT_EQ(s.vertexCount, plane->positions.size());
 }
 
 TEST_F(NullRendererTest, WithoutACameraOnlyTheOverlayIsCounted) {

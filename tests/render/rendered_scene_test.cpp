@@ -116,9 +116,17 @@ TEST_F(RenderedScene, StaticSceneryDrawsTheSamePictureAsGatheredSceneryAndFollow
     Step();
     const engine::RgbaImage movedStatic = Capture("scene_static_moved.png");
     EXPECT_GT(rendertest::ShareOfPixelsUnlike(movedStatic, fromStatic, 0.02f), 0.001);
-    for (engine::MeshRenderer* r : {box, ball, behind}) r->isStatic = false;
+
+    // Scenery arriving later outgrows the static buffers (thousands of vertices past their slack): what
+    // they held is carried over on the GPU, since the builder no longer has it, and the newcomer lands after.
+    engine::MeshRenderer* late = Place(engine::CreateSphere(0.6f, 96, 64), Mat(kBall), {1.0f, 0.6f, 2.0f}, "Late");
+    late->isStatic = true;
     Step();
-    EXPECT_EQ(rendertest::ShareOfPixelsUnlike(Capture("scene_gathered_moved.png"), movedStatic, 0.004f), 0.0);
+    const engine::RgbaImage grown = Capture("scene_static_grown.png");
+    EXPECT_GT(rendertest::ShareOfPixelsUnlike(grown, movedStatic, 0.02f), 0.001);
+    for (engine::MeshRenderer* r : {box, ball, behind, late}) r->isStatic = false;
+    Step();
+    EXPECT_EQ(rendertest::ShareOfPixelsUnlike(Capture("scene_gathered_moved.png"), grown, 0.004f), 0.0);
 }
 
 TEST_F(RenderedScene, LooksBuiltAheadDrawOneAFrameAndLeaveNoMarkOnTheFrames) {

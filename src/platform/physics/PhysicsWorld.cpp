@@ -1279,7 +1279,16 @@ struct PhysicsWorld::Impl {
         return out;
     }
 
-    btDefaultCollisionConfiguration config;
+    // Bullet's default pools hold 4,096 contact manifolds and 4,096 pair algorithms, about 4.4 MB written
+    // through when the world is made; a race keeps far fewer pairs alive. Past the pool Bullet takes
+    // each one from the heap, so only memory changes, never a result.
+    static btDefaultCollisionConstructionInfo PoolSizes() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 256;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+        return info;
+    }
+    btDefaultCollisionConfiguration config{PoolSizes()};
     Dispatcher dispatcher;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

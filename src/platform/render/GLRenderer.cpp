@@ -296,6 +296,7 @@ struct GLRenderer::Impl {
     GLuint staticVao = 0, staticVbo = 0, staticIbo = 0;
     uint64_t staticGeneration = ~0ull;
     size_t staticVertexCapacity = 0, staticIndexCapacity = 0;
+    size_t staticVertices = 0, staticIndices = 0;  // elements of the stream the buffers hold
     PFNGLMULTIDRAWELEMENTSPROC multiDrawElements = nullptr;  // desktop GL; GLES draws span by span
     std::vector<GLsizei> spanCounts;
     std::vector<const void*> spanOffsets;
@@ -611,7 +612,8 @@ struct GLRenderer::Impl {
         }
     }
 
-    // Brings the GPU copy of the static stream up to date: whole after a new layout, else the dirty ranges.
+    // Brings the GPU copy of the static stream up to date: afresh after a new layout, grown when it
+    // outgrew its buffers, then this frame's writes laid over it.
     void UploadStatic(const StaticStream& s) {
         if (!staticVao) {
             GenVertexArrays(1, &staticVao);
@@ -625,27 +627,56 @@ struct GLRenderer::Impl {
         BindVertexArray(staticVao);
         BindBuffer(GL_ARRAY_BUFFER, staticVbo);
         BindBuffer(GL_ELEMENT_ARRAY_BUFFER, staticIbo);
-        const bool whole = s.generation != staticGeneration || s.vertices.size() > staticVertexCapacity ||
-                           s.indices.size() > staticIndexCapacity;
-        if (whole) {
+        const bool fresh = s.generation != staticGeneration;
+        if (fresh) staticVertices = staticIndices = 0;
+        if (fresh || s.vertexCount > staticVertexCapacity || s.indexCount > staticIndexCapacity) {
             // Room to grow, so scenery arriving later lands in the same buffers.
-            staticVertexCapacity = s.vertices.size() + s.vertices.size() / 2 + 1024;
-            staticIndexCapacity = s.indices.size() + s.indices.size() / 2 + 4096;
-            BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staticVertexCapacity * sizeof(SceneVertex)), nullptr, GL_STATIC_DRAW);
-            BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(SceneVertex)), s.vertices.data());
-            BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(staticIndexCapacity * sizeof(uint32_t)), nullptr, GL_STATIC_DRAW);
-            BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(s.indices.size() * sizeof(uint32_t)), s.indices.data());
+            staticVertexCapacity = s.vertexCount + s.vertexCount / 2 + 1024;
+            staticIndexCapacity = s.indexCount + s.indexCount / 2 + 4096;
+            BindVertexArray(0);  // the copies below must not change the static VAO's index buffer
+            Regrow(GL_ARRAY_BUFFER, staticVbo, staticVertices * sizeof(SceneVertex), staticVertexCapacity * sizeof(SceneVertex));
+            Regrow(GL_ELEMENT_ARRAY_BUFFER, staticIbo, staticIndices * sizeof(uint32_t), staticIndexCapacity * sizeof(uint32_t));
+            BindVertexArray(staticVao);
+            BindBuffer(GL_ARRAY_BUFFER, staticVbo);
             staticGeneration = s.generation;
+        }
+        const SceneVertex* vertices = s.vertices.data();
+        const uint32_t* indices = s.indices.data();
+        for (const StaticWrite& w : s.writes) {
+            if (w.vertexCount)
+                BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(w.firstVertex * sizeof(SceneVertex)),
+                              static_cast<GLsizeiptr>(w.vertexCount * sizeof(SceneVertex)), vertices);
+            if (w.indexCount)
+                BufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(w.firstIndex * sizeof(uint32_t)),
+                              static_cast<GLsizeiptr>(w.indexCount * sizeof(uint32_t)), indices);
+            vertices += w.vertexCount;
+            indices += w.indexCount;
+        }
+        staticVertices = s.vertexCount;
+        staticIndices = s.indexCount;
+    }
+
+    // Gives `buffer` (bound to `target`) `bytes` of storage keeping its first `kept` bytes, which only it
+    // holds: they go through a scratch buffer of the same kind (WebGL 2 copies only between buffers of a kind).
+    void Regrow(GLenum target, GLuint buffer, size_t kept, size_t bytes) {
+        BindBuffer(target, buffer);
+        if (kept == 0) {
+            BufferData(target, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
             return;
         }
-        if (s.dirtyVertexEnd > s.dirtyVertexBegin)
-            BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(s.dirtyVertexBegin * sizeof(SceneVertex)),
-                          static_cast<GLsizeiptr>((s.dirtyVertexEnd - s.dirtyVertexBegin) * sizeof(SceneVertex)),
-                          s.vertices.data() + s.dirtyVertexBegin);
-        if (s.dirtyIndexEnd > s.dirtyIndexBegin)
-            BufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(s.dirtyIndexBegin * sizeof(uint32_t)),
-                          static_cast<GLsizeiptr>((s.dirtyIndexEnd - s.dirtyIndexBegin) * sizeof(uint32_t)),
-                          s.indices.data() + s.dirtyIndexBegin);
+        GLuint held = 0;
+        GenBuffers(1, &held);
+        BindBuffer(target, held);
+        BufferData(target, static_cast<GLsizeiptr>(kept), nullptr, GL_STREAM_COPY);
+        BindBuffer(GL_COPY_READ_BUFFER, buffer);
+        CopyBufferSubData(GL_COPY_READ_BUFFER, target, 0, 0, static_cast<GLsizeiptr>(kept));
+        BindBuffer(GL_COPY_WRITE_BUFFER, buffer);
+        BufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
+        CopyBufferSubData(target, GL_COPY_WRITE_BUFFER, 0, 0, static_cast<GLsizeiptr>(kept));
+        BindBuffer(GL_COPY_READ_BUFFER, 0);
+        BindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        DeleteBuffers(1, &held);
+        BindBuffer(target, buffer);
     }
 
     void DrawSpans(const RenderFrameData& f, const SceneBatch& b) {
@@ -792,6 +823,9 @@ void GLRenderer::Render(Engine& engine) {
         d.warmUps.erase(d.warmUps.begin());
         if (d.warmUps.empty()) {
             d.EndWarmUp();
+            // The sky's program too, while the compiler is loaded: built first in the race, it would load the
+            // compiler's built-in functions again (about 6 MB) and keep them for the rest of the run.
+            d.SkyProgram();
             if (d.releaseShaderCompiler) d.releaseShaderCompiler();
         }
     }
@@ -810,7 +844,10 @@ void GLRenderer::Render(Engine& engine) {
     BindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.sceneIbo);
     BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(f.indices.size() * sizeof(uint32_t)), f.indices.data(),
                GL_STREAM_DRAW);
-    if (f.statics) d.UploadStatic(*f.statics);
+    if (f.statics) {
+        d.UploadStatic(*f.statics);
+        m_builder.ReleaseStaticWrites();
+    }
     GLuint boundVao = 0;
     FrontFace(GL_CW);  // the engine's camera mirrors z, so outward faces wind clockwise on screen
     ActiveTexture(GL_TEXTURE0);

@@ -34,6 +34,7 @@ namespace engine::gl {
     X(PFNGLBINDBUFFERPROC, BindBuffer)                           \
     X(PFNGLBUFFERDATAPROC, BufferData)                           \
     X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                     \
+    X(PFNGLCOPYBUFFERSUBDATAPROC, CopyBufferSubData)             \
     X(PFNGLFLUSHPROC, Flush)                                     \
     X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                 \
     X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)           \

@@ -20,6 +20,8 @@ namespace {
 
 // Blob shadows sit this far above the ground so they do not fight it for depth.
 constexpr float kShadowLift = 0.02f;
+// The static writes' memory kept between frames: a moved obstacle's worth; a whole layout's is freed.
+constexpr size_t kKeptWriteBytes = 64u * 1024u;
 
 // Everything that makes two looks draw differently.
 auto LookFields(const BatchLook& l) {
@@ -342,17 +344,28 @@ void FrameBuilder::Gather(const Renderer& r, const Mesh& mesh, int submesh, cons
     }
 }
 
+void FrameBuilder::ReleaseStaticWrites() {
+    StaticStream& s = m_static;
+    s.writes.clear();
+    if (s.vertices.capacity() * sizeof(SceneVertex) > kKeptWriteBytes) {
+        std::vector<SceneVertex>().swap(s.vertices);
+        std::vector<uint32_t>().swap(s.indices);
+    }
+    s.vertices.clear();
+    s.indices.clear();
+}
+
 void FrameBuilder::BeginStaticFrame() {
     ++m_staticFrame;
+    // Last frame's writes are in the backend's buffers by now.
+    ReleaseStaticWrites();
+    StaticStream& s = m_static;
     if (m_relayStatic) {
         m_relayStatic = false;
         m_pieces.clear();
-        m_static.vertices.clear();
-        m_static.indices.clear();
-        ++m_static.generation;
+        s.vertexCount = s.indexCount = 0;
+        ++s.generation;
     }
-    m_static.dirtyVertexBegin = m_static.dirtyVertexEnd = 0;
-    m_static.dirtyIndexBegin = m_static.dirtyIndexEnd = 0;
 }
 
 void FrameBuilder::EndStaticFrame() {
@@ -367,18 +380,7 @@ void FrameBuilder::EndStaticFrame() {
             ++it;
         }
     }
-    m_relayStatic = m_static.indices.size() > 2 * live;
-}
-
-void FrameBuilder::MarkStaticDirty(uint32_t vertexBegin, uint32_t vertexEnd, uint32_t indexBegin, uint32_t indexEnd) {
-    // One range per stream covering every change of the frame: a single upload each.
-    auto widen = [](uint32_t& begin, uint32_t& end, uint32_t from, uint32_t to) {
-        const bool empty = begin == end;
-        begin = empty ? from : std::min(begin, from);
-        end = empty ? to : std::max(end, to);
-    };
-    widen(m_static.dirtyVertexBegin, m_static.dirtyVertexEnd, vertexBegin, vertexEnd);
-    widen(m_static.dirtyIndexBegin, m_static.dirtyIndexEnd, indexBegin, indexEnd);
+    m_relayStatic = m_static.indexCount > 2 * live;
 }
 
 const StaticPiece* FrameBuilder::EnsureStatic(const Renderer& r, int slot, const Material& m, int submesh) {
@@ -401,14 +403,21 @@ const StaticPiece* FrameBuilder::EnsureStatic(const Renderer& r, int slot, const
     const uint32_t indexCount = static_cast<uint32_t>(m_pieceIndices.size());
     StaticStream& s = m_static;
     if (p.mesh == nullptr || p.vertexCount != vertexCount || p.indexCount != indexCount) {
-        p.firstVertex = static_cast<uint32_t>(s.vertices.size());
-        p.firstIndex = static_cast<uint32_t>(s.indices.size());
-        s.vertices.resize(s.vertices.size() + vertexCount);
-        s.indices.resize(s.indices.size() + indexCount);
+        p.firstVertex = s.vertexCount;
+        p.firstIndex = s.indexCount;
+        s.vertexCount += vertexCount;
+        s.indexCount += indexCount;
     }
-    std::copy(m_pieceVertices.begin(), m_pieceVertices.end(), s.vertices.begin() + p.firstVertex);
-    for (uint32_t i = 0; i < indexCount; ++i) s.indices[p.firstIndex + i] = m_pieceIndices[i] + p.firstVertex;
-    MarkStaticDirty(p.firstVertex, p.firstVertex + vertexCount, p.firstIndex, p.firstIndex + indexCount);
+    s.vertices.insert(s.vertices.end(), m_pieceVertices.begin(), m_pieceVertices.end());
+    for (uint32_t i : m_pieceIndices) s.indices.push_back(i + p.firstVertex);
+    // Pieces laid out one after another (a new layout) make one write.
+    StaticWrite* last = s.writes.empty() ? nullptr : &s.writes.back();
+    if (last && last->firstVertex + last->vertexCount == p.firstVertex && last->firstIndex + last->indexCount == p.firstIndex) {
+        last->vertexCount += vertexCount;
+        last->indexCount += indexCount;
+    } else {
+        s.writes.push_back({p.firstVertex, vertexCount, p.firstIndex, indexCount});
+    }
     p.mesh = &mesh;
     p.meshVersion = mesh.version();
     p.material = &m;

@@ -1,8 +1,8 @@
 // One frame as a backend draws it: for each camera, the visible renderers gathered into batches in drawing
 // order (opaque grouped by look and sorted near to far, blob shadows, transparent far to near, particles,
 // world labels), all in one world-space vertex stream; then the 2D overlay. Opaque slots of static renderers
-// come from a second stream the builder keeps between frames, so a backend uploads the scenery once and
-// afterwards only the pieces that changed. The null renderer builds the same
+// come from a second stream that the backend keeps and the builder only lays out, so a backend uploads the
+// scenery once and afterwards only the pieces that changed. The null renderer builds the same
 // batches without the vertices, so what it counts is what the OpenGL renderer draws.
 #pragma once
 
@@ -68,14 +68,23 @@ struct SceneBatch {
     uint32_t firstSpan = 0, spanCount = 0;
 };
 
-// World-space geometry of static renderers, kept between frames. A backend uploads it whole when
-// `generation` moves on and otherwise only the dirty element ranges (begin == end: nothing changed).
+// One piece of the static stream written this frame: its vertices and indices, which follow the previous
+// writes' in StaticStream::vertices and ::indices, land at these elements of the whole stream.
+struct StaticWrite {
+    uint32_t firstVertex = 0, vertexCount = 0;
+    uint32_t firstIndex = 0, indexCount = 0;
+};
+
+// World-space geometry of static renderers. The whole stream lives only in the backend's buffers: the
+// builder hands over what it gathered this frame and lets it go the next, so the scenery is never held
+// twice. A backend starts afresh when `generation` moves on (the writes then cover the whole stream);
+// otherwise it keeps its copy, grown to `vertexCount` and `indexCount` elements, and lays the writes over it.
 struct StaticStream {
-    std::vector<SceneVertex> vertices;
-    std::vector<uint32_t> indices;  // into `vertices`
+    uint32_t vertexCount = 0, indexCount = 0;  // elements in the whole stream
+    std::vector<SceneVertex> vertices;         // this frame's writes, back to back
+    std::vector<uint32_t> indices;             // likewise, into the whole stream's vertices
+    std::vector<StaticWrite> writes;
     uint64_t generation = 0;
-    uint32_t dirtyVertexBegin = 0, dirtyVertexEnd = 0;
-    uint32_t dirtyIndexBegin = 0, dirtyIndexEnd = 0;
 };
 
 struct CameraView {
@@ -147,6 +156,9 @@ public:
     // On: only the letters (world labels and the overlay), in the order a whole frame meets them, so the
     // glyph atlas fills as it would; no renderers, shadows or particles are gathered.
     void SetLettersOnly(bool lettersOnly) { m_lettersOnly = lettersOnly; }
+    // A backend that has copied this frame's static writes lets them go before drawing (a new layout's
+    // are the whole scenery); otherwise they go when the next frame starts.
+    void ReleaseStaticWrites();
 
     // White discs with alpha falling off to the rim: soft for particles, with a solid core for blob shadows.
     static std::shared_ptr<const Texture2D> SoftDisc();
@@ -179,7 +191,6 @@ private:
     void EmitStaticGroup(const Group& g, RenderFrameData& out, CameraFrame& frame);
     void BeginStaticFrame();
     void EndStaticFrame();
-    void MarkStaticDirty(uint32_t vertexBegin, uint32_t vertexEnd, uint32_t indexBegin, uint32_t indexEnd);
     const std::vector<Vector3>* SkinnedPositions(const Renderer& r, std::vector<Vector3>** normals);
     void AddShadows(const std::vector<const Renderer*>& casters, RenderFrameData& out, CameraFrame& frame);
     void AddParticles(RenderWorld& world, RenderFrameData& out, CameraFrame& frame);

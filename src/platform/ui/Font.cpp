@@ -135,6 +135,19 @@ bool FontLibrary::Open(Face& face, const FontFile& file) {
     return true;
 }
 
+void FontLibrary::Defer(Face& face, const FontFile& file) {
+    face.file = file;
+    face.deferred = FileExists(file.path);
+}
+
+bool FontLibrary::Ready(Face& face) {
+    if (face.deferred) {
+        face.deferred = false;
+        Open(face, face.file);
+    }
+    return face.font != nullptr;
+}
+
 bool FontLibrary::Initialise(const std::string& setting, bool systemFonts) {
     Shutdown();
     m_initialised = true;
@@ -161,13 +174,13 @@ bool FontLibrary::Initialise(const std::string& setting, bool systemFonts) {
     } else if (!systemFonts) {
         // Only what was named.
     } else if (tryOpen(m_regular, {kNotoRegular, kNotoSimplifiedChinese})) {
-        tryOpen(m_bold, {kNotoBold, kNotoSimplifiedChinese});
+        Defer(m_bold, {kNotoBold, kNotoSimplifiedChinese});
     } else {
         tryOpen(m_regular, {kWenQuanYi, 0});
     }
     if (systemFonts) {
         // Glyphs the text face lacks come from WenQuanYi when it is there.
-        if (m_regular.file.path != kWenQuanYi) Open(m_fallback, {kWenQuanYi, 0});
+        if (m_regular.file.path != kWenQuanYi) Defer(m_fallback, {kWenQuanYi, 0});
         Open(m_icons, {kFontAwesome, 0});
     }
 
@@ -195,7 +208,7 @@ void FontLibrary::Shutdown() {
 }
 
 TTF_Font* FontLibrary::At(Face& face, int size) {
-    if (!face.font) return nullptr;
+    if (!Ready(face)) return nullptr;
     size = std::max(1, size);
     if (face.size != size) {
         if (TTF_SetFontSize(face.font, size) != 0) return nullptr;

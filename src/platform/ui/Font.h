@@ -58,10 +58,16 @@ private:
         // cached below, so sizes change only for letters and sizes seen the first time.
         _TTF_Font* font = nullptr;
         int size = 0;  // the size `font` is set to
+        // Named but opened on first use: the bold face and the fallback hold megabytes of tables, and a
+        // run that draws no bold letter or no letter missing from the text face never needs them.
+        bool deferred = false;
     };
+    // Opens a deferred face; whether the face has a font.
+    bool Ready(Face& face);
+    void Defer(Face& face, const FontFile& file);
     _TTF_Font* At(Face& face, int size);
     std::pair<float, float> LineMetrics(FontStyle style, int size);
-    Face& FaceFor(FontStyle style) { return style == FontStyle::Bold && m_bold.font ? m_bold : m_regular; }
+    Face& FaceFor(FontStyle style) { return style == FontStyle::Bold && Ready(m_bold) ? m_bold : m_regular; }
     bool Open(Face& face, const FontFile& file);
     void EnsureInitialised() {
         if (!m_initialised) Initialise();
