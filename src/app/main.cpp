@@ -719,8 +719,9 @@ int Run(engine::Engine& e, engine::GameWindow* window, const Options& options, G
         return GameMainControl::Instance().LoadError().empty() ? 0 : 1;
     }
     if (window) {
-        // The race scene's first looks, built while the start scene's bar waits: the lit scenery and the
-        // crowd's hop, blob shadows, name labels and the screens' pictures.
+        // The race scene's looks, built while the start scene's bar waits: the lit scenery and the crowd's
+        // hop, blob shadows, name labels, the screens' pictures and the glowing particles. A look first built
+        // after the driver let its shader compiler go would load the compiler again and keep it.
         using Look = engine::GLRenderer::WarmUpLook;
         window->renderer().WarmUp({
             Look{engine::ShaderKind::Lit, engine::RenderPass::Opaque, false, true, 0, false},
@@ -728,10 +729,18 @@ int Run(engine::Engine& e, engine::GameWindow* window, const Options& options, G
             Look{engine::ShaderKind::TransparentUnlit, engine::RenderPass::Shadow, false, true, 4, false},
             Look{engine::ShaderKind::TransparentUnlit, engine::RenderPass::Labels, false, true, 1, false},
             Look{engine::ShaderKind::Unlit, engine::RenderPass::Opaque, false, false, 4, true},
+            Look{engine::ShaderKind::Additive, engine::RenderPass::Particles, false, true, 4, false},
         });
         {
             StartupTimer timer(e);
+            // An autopilot told to play N races closes the window after them, as a headless run ends.
+            int racesSystem = -1;
+            if (autopilot && options.races > 0)
+                racesSystem = e.AddSystem(engine::FramePhase::Input, [&e, autopilot, races = options.races] {
+                    if (autopilot->racesDone() >= races) e.RequestQuit();
+                });
             window->Run(e);
+            if (racesSystem >= 0) e.RemoveSystem(racesSystem);
         }
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
