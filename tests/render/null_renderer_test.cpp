@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/render/Camera.h"
 #include "platform/render/GlyphAtlas.h"
@@ -189,6 +191,45 @@ TEST_F(NullRendererTest, StaticSceneryIsGatheredOnceAndOnlyAMovedPieceAgain) {
     for (int i = 0; i < 3; ++i) builder.Build(engine, true, frame);
     EXPECT_GT(s.generation, generation) << "laid out afresh";
     EXPECT_EQ(s.vertexCount, plane->positions.size());
+}
+
+// Early depth rejection only pays when what hides is drawn before what it hides: standing scenery near to far,
+// then the flat layers from the top down, and flat layers of one height in the order they were laid out (at
+// exactly equal depth the later one shows, as before).
+TEST_F(NullRendererTest, StaticSceneryDrawsNearToFarThenTheFlatLayersFromTheTopDown) {
+    auto lit = Mat(engine::ShaderKind::Lit);
+    auto box = engine::CreateBox();                    // 36 indices
+    auto field = engine::CreatePlane(100.0f, 100.0f);  // 6 indices
+    auto marking = engine::CreatePlane(1.0f, 1.0f);    // 6 indices
+    // Laid out in this order, at stream offsets 0, 36, 42, 48, 84 and 90.
+    engine::MeshRenderer* farBox = Add(box, {lit}, {0, 0, 10});
+    engine::MeshRenderer* ground = Add(field, {lit}, {0, -0.05f, 0});
+    engine::MeshRenderer* leftMark = Add(marking, {lit}, {2, 0, 0});
+    engine::MeshRenderer* nearBox = Add(box, {lit}, {0, 0, -5});
+    engine::MeshRenderer* rightMark = Add(marking, {lit}, {-2, 0, 0});
+    engine::MeshRenderer* midBox = Add(box, {lit}, {3, 0, 0});
+    for (engine::MeshRenderer* r : {farBox, ground, leftMark, nearBox, rightMark, midBox}) r->isStatic = true;
+
+    engine::FrameBuilder builder;
+    engine::RenderFrameData frame;
+    // The spans of the frame's one batch, in drawing order: (first index, index count).
+    auto spans = [&] {
+        builder.Build(engine, true, frame);
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        if (frame.cameras.size() != 1 || frame.cameras[0].batches.size() != 1) return out;
+        const engine::SceneBatch& b = frame.cameras[0].batches[0];
+        for (uint32_t i = 0; i < b.spanCount; ++i)
+            out.emplace_back(frame.staticSpans[b.firstSpan + i].first, frame.staticSpans[b.firstSpan + i].count);
+        return out;
+    };
+    using Spans = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(spans(), (Spans{{48, 36}, {90, 36}, {0, 36}, {42, 6}, {84, 6}, {36, 6}}))
+        << "near, middle and far box, the two markings in laid-out order, the field";
+
+    // Seen from the other end the boxes swap; the flat layers keep their order.
+    camera->transform().SetPosition({0.0f, 2.0f, 20.0f});
+    camera->transform().LookAt({0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(spans(), (Spans{{0, 36}, {90, 36}, {48, 36}, {42, 6}, {84, 6}, {36, 6}}));
 }
 
 TEST_F(NullRendererTest, WithoutACameraOnlyTheOverlayIsCounted) {

@@ -204,6 +204,9 @@ struct CachedTexture {
     int channels = 4;
 };
 
+// Opaque triangles after which the frame so far goes to the rasteriser (see Render).
+constexpr uint32_t kFlushTriangles = 2000;
+
 // Staging memory for premultiplying pictures kept between uploads; anything bigger is freed after use.
 constexpr size_t kKeptScratchBytes = 256u * 1024u;
 
@@ -865,6 +868,7 @@ void GLRenderer::Render(Engine& engine) {
         Enable(GL_DEPTH_TEST);
         DepthFunc(GL_LEQUAL);
         std::map<unsigned, bool> primed;
+        uint32_t unflushed = 0;  // opaque triangles issued since the rasteriser was last handed work
         // The sky goes in once the opaque scene has filled the depth buffer, before anything blends.
         bool skyDrawn = !cam.camera.clearColor || !(f.settings.skyColor.a > 0.0f);
         auto sky = [&] {
@@ -919,6 +923,13 @@ void GLRenderer::Render(Engine& engine) {
                 DrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
                              reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(uint32_t)));
             if (b.pass == RenderPass::Shadow) Disable(GL_POLYGON_OFFSET_FILL);
+            // A software rasteriser shades and bins vertices on this thread as they are issued and only
+            // rasterises on a flush: handed each big opaque batch at once, it fills pixels while this thread
+            // goes on with the next batch's vertices instead of waiting for the end of the frame.
+            if (opaque && (unflushed += b.indexCount / 3) >= kFlushTriangles) {
+                gl::Flush();
+                unflushed = 0;
+            }
         }
         sky();
     }

@@ -23,6 +23,9 @@ constexpr float kShadowLift = 0.02f;
 // The static writes' memory kept between frames: a moved obstacle's worth; a whole layout's is freed.
 constexpr size_t kKeptWriteBytes = 64u * 1024u;
 
+// A piece whose bounds are at most this share as tall as they are wide lies on the ground.
+constexpr float kFlatHeightShare = 0.05f;
+
 // Everything that makes two looks draw differently.
 auto LookFields(const BatchLook& l) {
     return std::make_tuple(static_cast<int>(l.shader), l.doubleSided, l.texture.key(), l.gradient, l.fromColor.r,
@@ -198,6 +201,9 @@ void FrameBuilder::BuildCamera(const Camera& camera, bool first, RenderWorld* wo
         ++frame.renderersDrawn;
         if (r->castBlobShadow) casters.push_back(r);
         const float distance = glm::length(b.center - view.position);
+        const Vector3 extents = b.extents();
+        const float nearest = glm::length(glm::max(glm::abs(view.position - b.center) - extents, Vector3(0.0f)));
+        const bool flat = extents.y <= kFlatHeightShare * std::max(extents.x, extents.z);
         for (int slot = 0; slot < r->materialCount(); ++slot) {
             MaterialPtr m = r->GetSharedMaterial(slot);
             if (!m) continue;
@@ -206,6 +212,9 @@ void FrameBuilder::BuildCamera(const Camera& camera, bool first, RenderWorld* wo
             Item item{r, m.get(), r->propertyBlock(), sub, distance, glm::length(b.size), Resolve(*m, r->propertyBlock())};
             item.fromStatic = fromStatic && !IsTransparent(m->shader);
             item.piece = m_slotPieces[static_cast<size_t>(slot)];
+            item.nearest = nearest;
+            item.flat = flat;
+            item.top = b.max().y;
             (IsTransparent(m->shader) ? m_transparent : m_opaque).push_back(item);
         }
     }
@@ -440,10 +449,18 @@ void FrameBuilder::EmitStaticGroup(const Group& g, RenderFrameData& out, CameraF
     if (!m_withGeometry) {
         for (const Item* item : g.items) b.indexCount += item->renderer->sourceMesh()->GetSubMesh(item->submesh).indexCount;
     } else {
-        // In stream order, so neighbours laid out together draw as one span.
+        // What stands on the ground goes first, near to far, so the pixels of whatever it hides fail the depth
+        // test before they are shaded; then what lies flat, from the highest layer down (markings, the track's
+        // ground, the field under it), so each layer hides the pixels of those beneath. Opaque pixels take the
+        // nearest depth whatever the order; only exact ties go to the later piece, so ties keep stream order.
+        // Pieces laid out one after the other in the stream still draw as one span.
         m_spanOrder.assign(g.items.begin(), g.items.end());
-        std::sort(m_spanOrder.begin(), m_spanOrder.end(),
-                  [](const Item* a, const Item* c) { return a->piece->firstIndex < c->piece->firstIndex; });
+        std::sort(m_spanOrder.begin(), m_spanOrder.end(), [](const Item* a, const Item* c) {
+            if (a->flat != c->flat) return c->flat;
+            if (a->flat && a->top != c->top) return a->top > c->top;
+            if (!a->flat && a->nearest != c->nearest) return a->nearest < c->nearest;
+            return a->piece->firstIndex < c->piece->firstIndex;
+        });
         for (const Item* item : m_spanOrder) {
             const StaticPiece& p = *item->piece;
             if (p.indexCount == 0) continue;

@@ -175,6 +175,9 @@ private:
         BatchLook look;
         const StaticPiece* piece = nullptr;  // its geometry in the static stream (with geometry only)
         bool fromStatic = false;
+        float nearest = 0.0f;  // camera to the nearest point of the bounds
+        bool flat = false;     // far wider than tall: it lies on the ground (field, track, markings)
+        float top = 0.0f;      // the bounds' highest point
     };
     // Opaque items of one look in one queue.
     struct Group {
