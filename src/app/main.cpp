@@ -720,8 +720,9 @@ int Run(engine::Engine& e, engine::GameWindow* window, const Options& options, G
     }
     if (window) {
         // The race scene's looks, built while the start scene's bar waits: the lit scenery and the crowd's
-        // hop, blob shadows, name labels, the screens' pictures and the glowing particles. A look first built
-        // after the driver let its shader compiler go would load the compiler again and keep it.
+        // hop, blob shadows, name labels, the screens' pictures, the glowing particles and the plain unlit
+        // pieces of the jump stages. A look first built after the driver let its shader compiler go would
+        // load the compiler again and keep it.
         using Look = engine::GLRenderer::WarmUpLook;
         window->renderer().WarmUp({
             Look{engine::ShaderKind::Lit, engine::RenderPass::Opaque, false, true, 0, false},
@@ -730,6 +731,7 @@ int Run(engine::Engine& e, engine::GameWindow* window, const Options& options, G
             Look{engine::ShaderKind::TransparentUnlit, engine::RenderPass::Labels, false, true, 1, false},
             Look{engine::ShaderKind::Unlit, engine::RenderPass::Opaque, false, false, 4, true},
             Look{engine::ShaderKind::Additive, engine::RenderPass::Particles, false, true, 4, false},
+            Look{engine::ShaderKind::Unlit, engine::RenderPass::Opaque, false, true, 0, false},
         });
         {
             StartupTimer timer(e);

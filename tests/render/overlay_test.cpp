@@ -92,6 +92,58 @@ TEST(GlyphAtlas, GrowsKeepingItsLettersAndReportsOnlyWhatANewLetterChanged) {
     EXPECT_EQ(atlas.glyphCount(), 0);
 }
 
+// The atlas keeps a letter's inked box only, and where it sits in the line-high raster: every inked pixel of
+// the raster is in the box at that offset with its coverage, and the box has ink on each of its four edges.
+TEST(GlyphAtlas, KeepsEachLettersInkedBoxAndItsPlaceOnTheLine) {
+    struct Case {
+        engine::FontStyle style;
+        int size;
+        char32_t cp;
+    };
+    const Case cases[] = {
+        {engine::FontStyle::Bold, 380, U'3'},      // the countdown: most of its line is blank
+        {engine::FontStyle::Regular, 40, U'.'},    // ink in one corner of the line
+        {engine::FontStyle::Regular, 40, U'g'},    // a descender
+        {engine::FontStyle::Regular, 24, 0x91D1},  // a CJK letter, nearly its whole box
+        {engine::FontStyle::Regular, 12, U'-'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<unsigned>(c.cp) << std::dec << " at " << c.size);
+        engine::GlyphAtlas atlas(256, 2048);
+        const engine::Glyph g = atlas.Get(c.style, c.size, c.cp);
+        ASSERT_TRUE(g.visible);
+        std::string utf8;
+        engine::AppendUtf8(utf8, c.cp);
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        ASSERT_TRUE(engine::FontLibrary::Instance().RenderText(utf8, c.style, c.size, rgba, w, h));
+        ASSERT_LE(g.left + g.width, w);
+        ASSERT_LE(g.top + g.height, h);
+        ASSERT_GE(g.left, 0);
+        ASSERT_GE(g.top, 0);
+        long inkOutside = 0, mismatched = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t a = rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4 + 3];
+                const bool inside = x >= g.left && x < g.left + g.width && y >= g.top && y < g.top + g.height;
+                if (!inside) inkOutside += a != 0;
+                else mismatched += atlas.CoverageAt(g.x + x - g.left, g.y + y - g.top) != a;
+            }
+        EXPECT_EQ(inkOutside, 0);
+        EXPECT_EQ(mismatched, 0);
+        int topInk = 0, bottomInk = 0, leftInk = 0, rightInk = 0;
+        for (int x = 0; x < g.width; ++x) {
+            topInk += atlas.CoverageAt(g.x + x, g.y) != 0;
+            bottomInk += atlas.CoverageAt(g.x + x, g.y + g.height - 1) != 0;
+        }
+        for (int y = 0; y < g.height; ++y) {
+            leftInk += atlas.CoverageAt(g.x, g.y + y) != 0;
+            rightInk += atlas.CoverageAt(g.x + g.width - 1, g.y + y) != 0;
+        }
+        EXPECT_GT(topInk * bottomInk * leftInk * rightInk, 0) << "a blank edge kept";
+    }
+}
+
 // Letters of many sizes, mixed as a session asks for them (a big countdown digit among small labels), fill
 // most of the atlas before it runs full: a short letter does not take a row as tall as a big one.
 TEST(GlyphAtlas, LettersOfMixedSizesFillMostOfItBeforeItRunsFull) {

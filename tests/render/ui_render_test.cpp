@@ -548,7 +548,7 @@ TEST_P(UiTextDraw, LettersLandWhereTheLayoutPutsTheLines) {
     const Vector2 up = glm::normalize(toScreen({0, 1}) - toScreen({0, 0}));
     // Upright letters are snapped to the pixel grid: half a pixel either way, on both axes.
     const float placement = tc.degrees == 0.0f ? 0.71f : 0.02f;
-    const float glyphHeight = fonts.LineHeight(engine::FontStyle::Regular, static_cast<int>(std::lround(40 * kScale)));
+    const int pixelSize = static_cast<int>(std::lround(40 * kScale));
     size_t quad = 0;
     std::set<int> rows;
     for (const auto& line : layout.lines) {
@@ -558,12 +558,15 @@ TEST_P(UiTextDraw, LettersLandWhereTheLayoutPutsTheLines) {
         for (char32_t cp : engine::DecodeUtf8(line.text)) {
             if (cp != ' ') {
                 const auto* v = &b.vertices()[quad * 6];
-                // Lower left, upper left, upper right: the letter's picture hangs from the line's top.
-                EXPECT_LE(glm::length(v[1].position - toScreen(line.topLeft + Vector2(pen, 0))), placement);
-                EXPECT_NEAR(glm::length(v[1].position - v[0].position), glyphHeight, 1.01f);
+                // Lower left, upper left, upper right: the letter's inked box hangs from the line's top, as far
+                // right of the pen and down from the top as the glyph says.
+                const engine::Glyph& g = engine::GlyphAtlas::Shared().Get(engine::FontStyle::Regular, pixelSize, cp);
+                const Vector2 inkOffset(static_cast<float>(g.left) / kScale, -static_cast<float>(g.top) / kScale);
+                EXPECT_LE(glm::length(v[1].position - toScreen(line.topLeft + Vector2(pen, 0) + inkOffset)), placement);
+                EXPECT_NEAR(glm::length(v[1].position - v[0].position), static_cast<float>(g.height), 1.01f);
                 EXPECT_LE(glm::dot(v[2].position - start, along), line.width * kScale + 2.0f);
                 EXPECT_EQ(v[0].color, colour);
-                rows.insert(static_cast<int>(std::lround(glm::dot(v[1].position, up))));
+                rows.insert(static_cast<int>(std::lround(glm::dot(v[1].position, up) + static_cast<float>(g.top))));
                 ++quad;
             }
             pen += fonts.Advance(engine::FontStyle::Regular, 40, cp);
@@ -711,7 +714,9 @@ TEST_P(UiTextScaleSweep, RasterisesAFewSizesAndDrawsEachFrameAtItsOwn) {
         .SetLoops(tc.loops, engine::LoopType::PingPong);
 
     engine::GlyphAtlas atlas;
-    const float restHeight = engine::FontLibrary::Instance().LineHeight(engine::FontStyle::Bold, static_cast<int>(kSweepRestPixels));
+    // The digit's inked height at rest, rasterised on its own.
+    engine::GlyphAtlas rest;
+    const float restHeight = static_cast<float>(rest.Get(engine::FontStyle::Bold, static_cast<int>(kSweepRestPixels), U'3').height);
     const int frames = static_cast<int>(tc.seconds * 60.0f) * (tc.loops > 1 ? 2 * tc.loops : 1);
     std::set<int> coveredSizes;  // what drawing each frame's own size would have rasterised
     for (int f = 0; f < frames; ++f) {

@@ -134,21 +134,33 @@ const Glyph& GlyphAtlas::Get(FontStyle style, int pixelSize, char32_t cp) {
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
     if (cp != ' ' && cp != '\n' && fonts.RenderText(utf8, style, pixelSize, rgba, w, h) && w > 0 && h > 0) {
-        bool any = false;
-        for (size_t i = 3; i < rgba.size() && !any; i += 4) any = rgba[i] != 0;
+        // The inked box: a big letter's line-high raster is mostly blank above and below it.
+        int top = h, bottom = -1, left = w, right = -1;
+        for (int row = 0; row < h; ++row)
+            for (int col = 0; col < w; ++col)
+                if (rgba[(static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(col)) * 4 + 3] != 0) {
+                    top = std::min(top, row);
+                    bottom = std::max(bottom, row);
+                    left = std::min(left, col);
+                    right = std::max(right, col);
+                }
+        const bool any = bottom >= 0;
+        const int inkW = right - left + 1, inkH = bottom - top + 1;
         int x = 0, y = 0;
-        if (any && Place(w, h, x, y)) {
+        if (any && Place(inkW, inkH, x, y)) {
             const size_t size = static_cast<size_t>(m_size);
-            for (int row = 0; row < h; ++row)
-                for (int col = 0; col < w; ++col)
+            for (int row = 0; row < inkH; ++row)
+                for (int col = 0; col < inkW; ++col)
                     m_pixels->coverage[static_cast<size_t>(y + row) * size + static_cast<size_t>(x + col)] =
-                        rgba[(static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(col)) * 4 + 3];
+                        rgba[(static_cast<size_t>(top + row) * static_cast<size_t>(w) + static_cast<size_t>(left + col)) * 4 + 3];
             g.x = x;
             g.y = y;
-            g.width = w;
-            g.height = h;
+            g.width = inkW;
+            g.height = inkH;
+            g.left = left;
+            g.top = top;
             g.visible = true;
-            MarkDirty(x, y, w, h);
+            MarkDirty(x, y, inkW, inkH);
         } else if (any) {
             // Not cached: once the atlas starts over the letter gets its place.
             m_overflowed = true;

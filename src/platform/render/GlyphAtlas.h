@@ -19,8 +19,11 @@
 namespace engine {
 
 struct Glyph {
-    // Where the glyph's picture sits in the atlas, in pixels from the top-left corner.
+    // Where the glyph's picture sits in the atlas, in pixels from the top-left corner. The picture is the
+    // letter's inked box only: blank rows and columns of its line-high raster are not stored.
     int x = 0, y = 0, width = 0, height = 0;
+    // Where that box sits from the pen position on the line's top edge, in pixels right and down.
+    int left = 0, top = 0;
     // Pen advance to the next letter, in pixels.
     float advance = 0.0f;
     // False for blanks (spaces) and letters no font can draw: nothing to put on screen.
@@ -37,7 +40,8 @@ public:
     static constexpr int kLargestSize = 2048;
     explicit GlyphAtlas(int size = kStartSize, int largest = kLargestSize);
 
-    // The glyph's picture is drawn with its top-left at the line's top-left plus the pen position.
+    // The glyph's picture is drawn with its top-left at the line's top-left plus the pen position plus
+    // (left, top).
     const Glyph& Get(FontStyle style, int pixelSize, char32_t codepoint);
     float LineHeight(FontStyle style, int pixelSize);
     float Ascent(FontStyle style, int pixelSize);

@@ -138,9 +138,9 @@ float QuadBatch::AddText(const TextRun& run) {
         const Glyph& g = atlas.Get(run.style, pixelSize, cp);
         if (g.visible) {
             // The glyph's picture hangs down from the line's top edge; local y grows upwards.
-            float x0 = run.topLeft.x + pen * unitsPerPixel;
+            float x0 = run.topLeft.x + (pen + static_cast<float>(g.left)) * unitsPerPixel;
             float x1 = x0 + static_cast<float>(g.width) * unitsPerPixel;
-            float y1 = run.topLeft.y;
+            float y1 = run.topLeft.y - static_cast<float>(g.top) * unitsPerPixel;
             float y0 = y1 - static_cast<float>(g.height) * unitsPerPixel;
             auto at = [&](float x, float y) { return Vector2(run.localToScreen * Vector4(x, y, 0.0f, 1.0f)); };
             const float s0 = static_cast<float>(g.x) / atlasSize, s1 = static_cast<float>(g.x + g.width) / atlasSize;

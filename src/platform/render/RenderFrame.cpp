@@ -599,8 +599,9 @@ void FrameBuilder::AddLabels(RenderWorld& world, RenderFrameData& out, CameraFra
         for (char32_t cp : DecodeUtf8(l.text)) {
             const Glyph& g = atlas.Get(l.fontStyle, px, cp);
             if (g.visible) {
-                const float x0 = pen, x1 = pen + static_cast<float>(g.width), y1 = static_cast<float>(g.height);
-                const Vector3 corners[4] = {at(x0, y1), at(x0, 0.0f), at(x1, 0.0f), at(x1, y1)};
+                const float x0 = pen + static_cast<float>(g.left), x1 = x0 + static_cast<float>(g.width);
+                const float y0 = static_cast<float>(g.top), y1 = y0 + static_cast<float>(g.height);
+                const Vector3 corners[4] = {at(x0, y1), at(x0, y0), at(x1, y0), at(x1, y1)};
                 // The mesh shader reads pictures bottom-up; atlas rows run top-down.
                 const float s0 = static_cast<float>(g.x) / atlasSize, s1 = static_cast<float>(g.x + g.width) / atlasSize;
                 const float vTop = 1.0f - static_cast<float>(g.y) / atlasSize;
