@@ -11,8 +11,17 @@ import os
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 LEVELS = 80
 
-# Rewards: a first place pays CASH_BASE + CASH_STEP per stage after the first, times the slot's rate.
+# Rewards: a first place pays CASH_BASE + CASH_STEP per stage after the first, times the slot's rate; from
+# CASH_LATE_STAGE on each stage adds CASH_LATE_STEP more, so the late stages, where a human rider's slower
+# campaign meets prices that grow 30 % a level, still pay the next upgrade within four races.
 CASH_BASE, CASH_STEP = 50, 3
+CASH_LATE_STAGE, CASH_LATE_STEP = 25, 2
+# The stage's reward times its layout's factor (STAGE_LAYOUTS): NearJackpot and Sprint, whose far slot pays
+# x3, and Ladder (x4) paid a human rider about two thirds of the x5 stages around them, so the next upgrade
+# took four to five races there; Bullseye's x5 is the easiest to hit and paid the ideal rider the next
+# upgrade in under two races. Brink (stages 2-7) stays at 1: more gold there buys the brake before stage 7,
+# where the human rider then wins 95 % of the races.
+LAYOUT_PAY = {1: 1.0, 2: 1.0, 3: 0.9, 4: 1.0, 5: 1.25, 6: 1.1, 7: 1.25}
 # Prices: level L -> L + 1 costs base x PRICE_GROWTH^(L - 1); 0 at the cap (maxLevel of GameConfigData).
 PRICE_GROWTH = 1.3
 PRICES = {"Speed": (520, 40), "Brake": (570, 30), "Cash": (650, 40)}
@@ -47,7 +56,9 @@ def track_speed(level):
 def remote_rows():
     rows = []
     for s in range(1, LEVELS + 1):
-        cash1 = rounded(CASH_BASE + CASH_STEP * (s - 1))
+        # Stages past the catalogue loop over part of it (StageConfigFile::GetLoopIndex) and keep the plain formula.
+        pay = LAYOUT_PAY[int(STAGE_LAYOUTS[s - 1])] if s <= len(STAGE_LAYOUTS) else 1.0
+        cash1 = rounded(pay * (CASH_BASE + CASH_STEP * (s - 1) + CASH_LATE_STEP * max(0, s - CASH_LATE_STAGE)))
         share = next(v for last, v in RIVAL_SHARE if s <= last)
         player_level = 1 + max(0, s - 3) / SPEED_STAGES_PER_LEVEL
         # The rival's speed step follows the stage index as its speed level; the table gives its top speed.
