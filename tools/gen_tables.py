@@ -11,8 +11,20 @@ import os
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 LEVELS = 80
 
-# Rewards: a first place pays CASH_BASE + CASH_STEP per stage after the first, times the slot's rate.
+# Rewards: a first place pays CASH_BASE + CASH_STEP per stage after the first, times the slot's rate; from
+# CASH_LATE_STAGE on each stage adds CASH_LATE_STEP more, so the late stages, where a human rider's slower
+# campaign meets prices that grow 30 % a level, still pay the next upgrade within four races.
 CASH_BASE, CASH_STEP = 50, 3
+CASH_LATE_STAGE, CASH_LATE_STEP = 25, 2
+# The stage's reward times its layout's factor (STAGE_LAYOUTS): NearJackpot and Sprint, whose far slot pays
+# x3, and Ladder (x4) paid a human rider about two thirds of the x5 stages around them, so the next upgrade
+# took four to five races there; Bullseye's x5 is the easiest to hit and paid the ideal rider the next
+# upgrade in under two races. Brink stays at 1; the first stages that need more gold get it from STAGE_PAY.
+LAYOUT_PAY = {1: 1.0, 2: 1.0, 3: 0.9, 4: 1.0, 5: 1.25, 6: 1.1, 7: 1.25}
+# Stages 3 and 4 pay more on top of their layout: the first upgrade (520 gold) against Brink's x3 at 55-60 gold
+# a first place took the human rider 4.2-4.7 races there. Only these two, so the campaign still reaches stage 7
+# without its brake upgrade.
+STAGE_PAY = {3: 1.25, 4: 1.1}
 # Prices: level L -> L + 1 costs base x PRICE_GROWTH^(L - 1); 0 at the cap (maxLevel of GameConfigData).
 PRICE_GROWTH = 1.3
 PRICES = {"Speed": (520, 40), "Brake": (570, 30), "Cash": (650, 40)}
@@ -47,7 +59,9 @@ def track_speed(level):
 def remote_rows():
     rows = []
     for s in range(1, LEVELS + 1):
-        cash1 = rounded(CASH_BASE + CASH_STEP * (s - 1))
+        # Stages past the catalogue loop over part of it (StageConfigFile::GetLoopIndex) and keep the plain formula.
+        pay = LAYOUT_PAY[int(STAGE_LAYOUTS[s - 1])] * STAGE_PAY.get(s, 1.0) if s <= len(STAGE_LAYOUTS) else 1.0
+        cash1 = rounded(pay * (CASH_BASE + CASH_STEP * (s - 1) + CASH_LATE_STEP * max(0, s - CASH_LATE_STAGE)))
         share = next(v for last, v in RIVAL_SHARE if s <= last)
         player_level = 1 + max(0, s - 3) / SPEED_STAGES_PER_LEVEL
         # The rival's speed step follows the stage index as its speed level; the table gives its top speed.
@@ -66,11 +80,11 @@ def remote_rows():
 # a little late runs out of the park. More distinct rates make the best slot shorter (its colour index).
 # Right behind the best slot lies a x2 or better, so a release a little early still pays.
 LAYOUTS = {
-    2: [3, 2, 1.5, 1.5, 1, 1, 1],          # Brink: four rates, the x3 orange (2.46 long); stages 2-7
+    2: [3, 2, 1.5, 1.5, 1, 1, 1],          # Brink: four rates, the x3 orange (2.46 long); stages 2-6
     3: [5, 3, 2, 1.5, 1, 1.5, 2, 1],       # Bullseye: five rates, the x5 red (2.05); stages 8-14 and later
     4: [5, 3, 2, 1.5, 1.5, 1.2, 1, 1],     # FarJackpot: six rates, the x5 purple (1.64)
     5: [3, 2, 1, 1.2, 1.5, 3, 5],          # NearJackpot: x5 and x3 only by coasting in; x3 red at the far end
-    6: [4, 3, 2, 1.5, 1.2, 1, 1],          # Ladder: six rates, the x4 purple
+    6: [4, 3, 2, 1.5, 1.2, 1, 1],          # Ladder: six rates, the x4 purple (1.64); stages 5 and 7 and later
     7: [3, 2, 1, 1, 1.5, 2.5, 4],          # Sprint: x4 only by coasting in; x3 red at the far end
 }
 
@@ -80,7 +94,7 @@ LAYOUTS = {
 # Each family mixes the x5 layouts (3, 4) with the lower-paying ones; a stage whose rider won too easily
 # takes a layout with a shorter best slot (4 or 6, 1.64 long).
 STAGE_LAYOUTS = (
-    "1222622"            # A 1-7: the tutorial, then Brink; stage 5 Ladder
+    "1222626"            # A 1-7: the tutorial, then Brink; stages 5 and 7 Ladder
     "3333333"            # B 8-14: Bullseye
     "44343434"           # C 15-22
     "64564653"           # D 23-30: stage 24 FarJackpot

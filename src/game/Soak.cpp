@@ -102,6 +102,15 @@ void RequestStop(int) { gStopRequested = 1; }
 // A race that has not ended after this much game time is stuck: a finding, not a slow race.
 constexpr long long kMaxRaceFrames = 60LL * 60 * 10;
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsWordChar(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+// Error lines of one group: how many, and the first one in full.
+struct ErrorLines {
+    long long count = 0;
+    std::string example;
+};
+
 bool ParseCount(const char* text, long long min, long long max, long long& out) {
     char* end = nullptr;
     errno = 0;
@@ -112,6 +121,33 @@ bool ParseCount(const char* text, long long min, long long max, long long& out) 
 }
 
 }  // namespace
+
+std::string ErrorGroup(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    const size_t n = text.size();
+    size_t i = 0;
+    auto digitAt = [&](size_t k) { return k < n && IsDigit(text[k]); };
+    while (i < n) {
+        // A sign belongs to the number only where it cannot be a hyphen or a minus between two words.
+        const bool sign = (text[i] == '-' || text[i] == '+') && digitAt(i + 1) && (i == 0 || !IsWordChar(text[i - 1]));
+        if (!sign && !IsDigit(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        i += sign ? 1 : 0;
+        while (digitAt(i)) ++i;
+        if (i < n && text[i] == '.' && digitAt(i + 1))
+            for (++i; digitAt(i);) ++i;
+        if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+            const size_t digits = i + 1 < n && (text[i + 1] == '-' || text[i + 1] == '+') ? i + 2 : i + 1;
+            if (digitAt(digits))
+                for (i = digits; digitAt(i);) ++i;
+        }
+        out += 'N';
+    }
+    return out;
+}
 
 int Main(int argc, char** argv, const std::string& assets) {
     long long races = 50, seed = 1, early = 100;
@@ -140,10 +176,12 @@ int Main(int argc, char** argv, const std::string& assets) {
     int racesDone = 0;
     int results = 0;  // races ridden to their result page
     long long errors = 0;
-    // Error lines by text, so one that the game writes on purpose (an interstitial asked for) does not hide
-    // another behind it; a soak that finds hundreds of distinct ones shows the first few.
+    // Error lines by their text with the numbers taken out (ErrorGroup), so one that the game writes on
+    // purpose (an interstitial asked for) does not hide another behind it, and one line that carries a
+    // distance or an index counts once, not once per value; a soak that finds hundreds of distinct ones
+    // shows the first few.
     constexpr size_t kMaxErrorTexts = 12;
-    std::map<std::string, long long> errorTexts;
+    std::map<std::string, ErrorLines> errorTexts;
     double earlyMiB = 0.0;
     int code = 0;
     int launches = 0;
@@ -172,9 +210,10 @@ int Main(int argc, char** argv, const std::string& assets) {
             if (r.event == "result_opened") ++results;
             if (r.level == engine::LogLevel::Error && r.event.empty()) {
                 ++errors;
-                auto it = errorTexts.find(r.text);
-                if (it != errorTexts.end()) ++it->second;
-                else if (errorTexts.size() < kMaxErrorTexts) errorTexts.emplace(r.text, 1);
+                const std::string group = ErrorGroup(r.text);
+                auto it = errorTexts.find(group);
+                if (it != errorTexts.end()) ++it->second.count;
+                else if (errorTexts.size() < kMaxErrorTexts) errorTexts.emplace(group, ErrorLines{1, r.text});
             }
         });
         GameSetup::Launch(e);
@@ -211,8 +250,11 @@ int Main(int argc, char** argv, const std::string& assets) {
     const double endMiB = ResidentMiB();
     if (earlyMiB > 0.0) std::printf("gallop soak: resident memory %.1f MiB after race %lld, %.1f MiB after race %d\n", earlyMiB, early, endMiB, racesDone);
     else std::printf("gallop soak: resident memory %.1f MiB after race %d\n", endMiB, racesDone);
-    std::printf("gallop soak: %lld error lines in the log%s\n", errors, errors ? ", by text:" : "");
-    for (const auto& [text, count] : errorTexts) std::printf("gallop soak:   %lld x %s\n", count, text.c_str());
+    std::printf("gallop soak: %lld error lines in the log%s\n", errors, errors ? ", by text (numbers as N):" : "");
+    for (const auto& [group, lines] : errorTexts) {
+        std::printf("gallop soak:   %lld x %s\n", lines.count, group.c_str());
+        if (group != lines.example) std::printf("gallop soak:        first: %s\n", lines.example.c_str());
+    }
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     return code;

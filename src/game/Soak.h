@@ -51,6 +51,12 @@ namespace Soak {
 // Resident memory of this process in MiB (0 where the system does not say).
 double ResidentMiB();
 
+// The group an error line's text counts under in the report: the text with each number (digits with an
+// optional sign, fraction and exponent) replaced by "N", so "player - slowdownDistance = 12.5" and
+// "player - slowdownDistance = -3" are one kind of error. Words that only hold a number's letters ("nan",
+// "inf") stay as they are: a distance that is not a number is another fault than a wrong one.
+std::string ErrorGroup(const std::string& text);
+
 // `gallop soak --races N [--seed S] [--early K]`: argv[0] is "soak". Exit 0 when every race ended.
 int Main(int argc, char** argv, const std::string& assets);
 

@@ -175,18 +175,18 @@ TEST_F(ResultPageTest, AWinOnAnOlderStageAdvancesThroughTheRaceAndRecordsTheBest
     EXPECT_EQ(host.Count("AdvanceStage"), 1);
 }
 
-TEST_F(ResultPageTest, JumpGoldOf100AndAStageRewardOf35CollectedWithMultiplierThreePays205) {
+TEST_F(ResultPageTest, JumpGoldOf100AndAStageRewardOf40CollectedWithMultiplierThreePays220) {
     ReadySdk();
     host.profile.goldData.gold = 1000;
     PlayerWinRecord record = Won(2, 1.0f, 100, "3");
     Open(3, record);
-    ASSERT_EQ(page->gldGold, 35) << "second place on stage 3";
+    ASSERT_EQ(page->gldGold, 40) << "second place on stage 3";
     HoldPointer(18.0f);
-    EXPECT_EQ(page->m_MultipliedTexts[0]->text, "105");
+    EXPECT_EQ(page->m_MultipliedTexts[0]->text, "120");
     WatchAd(true);
     EXPECT_EQ(page->multiplier(), 3);
-    EXPECT_EQ(page->WinGold(), 205);
-    EXPECT_EQ(host.profile.gold(), 1205);
+    EXPECT_EQ(page->WinGold(), 220);
+    EXPECT_EQ(host.profile.gold(), 1220);
     EXPECT_EQ(host.Count("SetMultiplierReward"), 1) << "no interstitial after this page";
     // The page's counter starts at the wallet plus the race's gold and counts up to the wallet.
     EXPECT_TRUE(Shows(page->m_GoldBar));
@@ -196,7 +196,7 @@ TEST_F(ResultPageTest, JumpGoldOf100AndAStageRewardOf35CollectedWithMultiplierTh
     EXPECT_FALSE(page->m_RvButton->_rvAvailable->enabled()) << "the ad button is closed";
     Simulate(3.0);
     EXPECT_EQ(closes, 1) << "the page closes once the gold is in";
-    EXPECT_EQ(shownAtClose, 1205);
+    EXPECT_EQ(shownAtClose, 1220);
 }
 
 TEST_F(ResultPageTest, AFailedRewardedAdLeavesThePageAsItWasAndThePlainButtonStillPaysOnce) {
