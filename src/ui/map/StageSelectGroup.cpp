@@ -111,9 +111,10 @@ void StageSelectItemButton::SetTrigger(const char* trigger) {
     } else if (t == "unlock") {
         engine::Ref<StageSelectItemButton> self(this);
         if (sparks) sparks->SetActive(true);
-        engine::Tweens::Value(0.8f, 1.0f, kUnlockPopSeconds, [self](float v) {
-            if (self) self->transform().SetLocalScale(engine::Vector3(v * kCurrentScale * 1.15f));
-        })
+        // A scale tween rather than a value one, so the number's text is drawn from a few rasterised sizes.
+        const float popScale = kCurrentScale * 1.15f;
+        transform().SetLocalScale(engine::Vector3(0.8f * popScale));
+        engine::Tweens::Scale(transform(), engine::Vector3(popScale), kUnlockPopSeconds)
             .SetEase(engine::Ease::OutBack)
             .SetTarget(this)
             .OnComplete([self] {
