@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,9 @@ namespace {
 
 using engine::Color;
 using engine::Vector3;
+
+// Vertices a gathered mesh brings into a stream: those its triangles use.
+size_t UsedVertices(const engine::Mesh& mesh) { return std::set<uint32_t>(mesh.indices.begin(), mesh.indices.end()).size(); }
 
 class NullRendererTest : public testkit::EngineFixture {
 protected:
@@ -193,6 +197,52 @@ TEST_F(NullRendererTest, StaticSceneryIsGatheredOnceAndOnlyAMovedPieceAgain) {
     EXPECT_EQ(s.vertexCount, plane->positions.size());
 }
 
+// A renderer with a coarse mesh draws it only beyond its distance; the static stream holds both levels, so
+// crossing the distance uploads nothing, and the null renderer counts what the gathered frame draws.
+TEST_F(NullRendererTest, AFarRendererDrawsItsCoarseMeshAndTheStreamKeepsBothLevels) {
+    auto lit = Mat(engine::ShaderKind::Lit);
+    auto fine = engine::CreateSphere(0.5f, 16, 8);
+    auto coarse = engine::CreateSphere(0.5f, 6, 3);
+    const int fineTriangles = static_cast<int>(fine->indices.size() / 3);
+    const int coarseTriangles = static_cast<int>(coarse->indices.size() / 3);
+    ASSERT_GT(fineTriangles, coarseTriangles);
+    engine::MeshRenderer* still = Add(fine, {lit}, {0, 0, 0});
+    still->isStatic = true;
+    engine::MeshRenderer* moving = Add(fine, {lit}, {1, 0, 0});
+    for (engine::MeshRenderer* r : {still, moving}) {
+        r->lodMesh = coarse;
+        r->lodDistance = 20.0f;  // the camera starts about 10 m away
+    }
+
+    engine::FrameBuilder builder;
+    engine::RenderFrameData frame, counted;
+    struct Case {
+        const char* where;
+        Vector3 camera;
+        int triangles;  // of each renderer
+    };
+    for (const Case& c : {Case{"near", {0, 2, -10}, fineTriangles}, Case{"far", {0, 2, -40}, coarseTriangles},
+                          Case{"near again", {0, 2, -10}, fineTriangles}}) {
+        camera->transform().SetPosition(c.camera);
+        camera->transform().LookAt({0, 0, 0});
+        builder.Build(engine, true, frame);
+        EXPECT_EQ(frame.cameras[0].triangles, 2 * c.triangles) << c.where;
+        EXPECT_EQ(frame.vertices.size(), UsedVertices(c.triangles == fineTriangles ? *fine : *coarse)) << c.where;
+        ASSERT_NE(frame.statics, nullptr);
+        EXPECT_EQ(frame.statics->indexCount, fine->indices.size() + coarse->indices.size()) << c.where;
+        if (std::string(c.where) != "near") EXPECT_TRUE(frame.statics->writes.empty()) << c.where << ": nothing to upload";
+        builder.Build(engine, false, counted);
+        EXPECT_EQ(counted.cameras[0].triangles, frame.cameras[0].triangles) << c.where;
+    }
+
+    // The benchmarks' reference draws the full detail at any distance.
+    engine::FrameBuilder full;
+    full.SetLodEnabled(false);
+    camera->transform().SetPosition({0, 2, -40});
+    full.Build(engine, true, frame);
+    EXPECT_EQ(frame.cameras[0].triangles, 2 * fineTriangles);
+}
+
 // Early depth rejection only pays when what hides is drawn before what it hides: standing scenery near to far,
 // then the flat layers from the top down, and flat layers of one height in the order they were laid out (at
 // exactly equal depth the later one shows, as before).
@@ -352,6 +402,34 @@ TEST_F(GatheredFrame, CarriesSkinnedPositionsAndPerRendererValues) {
     builder.Build(engine, false, counted);
     EXPECT_TRUE(counted.vertices.empty());
     EXPECT_EQ(counted.cameras[0].triangles, frame.cameras[0].triangles);
+}
+
+
+// A far skinned renderer deforms its coarse mesh by the same bones.
+TEST_F(GatheredFrame, AFarSkinnedRendererSkinsItsCoarseMesh) {
+    engine::GameObject* rig = engine::GameObject::Create("Rig");
+    engine::GameObject* bone = engine::GameObject::Create("Bone", &rig->transform());
+    auto* smr = engine::GameObject::Create("Skin", &rig->transform())->AddComponent<engine::SkinnedMeshRenderer>();
+    auto bound = [](engine::MeshPtr mesh) {
+        mesh->boneWeights.assign(mesh->vertexCount(), engine::BoneWeight{{0, 0, 0, 0}, {1, 0, 0, 0}});
+        return mesh;
+    };
+    smr->sharedMesh = bound(engine::CreateSphere(0.5f, 16, 8));
+    smr->lodMesh = bound(engine::CreateSphere(0.5f, 6, 3));
+    smr->lodDistance = 20.0f;
+    smr->SetBones({&bone->transform()});
+    smr->RecalculateBindPoses();
+    smr->lodMesh->bindPoses = smr->sharedMesh->bindPoses;
+    smr->SetSharedMaterial(Mat(engine::ShaderKind::Lit));
+    bone->transform().SetLocalPosition({0, 3, 0});
+    camera->transform().SetPosition({0, 2, -40});
+    camera->transform().LookAt({0, 0, 0});
+
+    engine::FrameBuilder builder;
+    engine::RenderFrameData frame;
+    builder.Build(engine, true, frame);
+    ASSERT_EQ(frame.vertices.size(), UsedVertices(*smr->lodMesh));
+    for (const engine::SceneVertex& v : frame.vertices) ASSERT_NEAR(glm::length(v.position - Vector3(0, 3, 0)), 0.5f, 1e-4f);
 }
 
 }  // namespace
