@@ -197,6 +197,41 @@ TEST_F(NullRendererTest, StaticSceneryIsGatheredOnceAndOnlyAMovedPieceAgain) {
     EXPECT_EQ(s.vertexCount, plane->positions.size());
 }
 
+// A big static piece reaching out of the view draws only the runs of its triangles that may show: every
+// triangle with a corner in view is still drawn, and the null renderer counts the same.
+TEST_F(NullRendererTest, ABigStaticPieceDrawsOnlyItsRunsInView) {
+    auto ground = engine::CreatePlane(200.0f, 200.0f, 40, 40);  // 3,200 triangles, most behind or beside the camera
+    engine::MeshRenderer* r = Add(ground, {Mat(engine::ShaderKind::Lit)}, {0, 0, 0});
+    r->isStatic = true;
+    const Vector3 eyes[] = {{0, 2, -10}, {60, 5, 40}, {0, 30, 0}};
+    for (const Vector3& eye : eyes) {
+        camera->transform().SetPosition(eye);
+        camera->transform().LookAt(eye + Vector3(0.3f, -0.4f, 1.0f));
+        engine::FrameBuilder builder;
+        engine::RenderFrameData frame, counted;
+        builder.Build(engine, true, frame);
+        ASSERT_EQ(frame.cameras[0].batches.size(), 1u);
+        const engine::SceneBatch& b = frame.cameras[0].batches[0];
+        EXPECT_LT(b.indexCount, ground->indices.size()) << "eye " << eye.x << "," << eye.y << "," << eye.z;
+        std::vector<bool> drawn(ground->indices.size(), false);
+        for (uint32_t i = 0; i < b.spanCount; ++i) {
+            const engine::IndexSpan& span = frame.staticSpans[b.firstSpan + i];
+            for (uint32_t k = span.first; k < span.first + span.count; ++k) drawn[k] = true;  // the piece starts the stream
+        }
+        const engine::Matrix4 vp = camera->viewProjectionMatrix();
+        for (size_t t = 0; t < ground->indices.size(); t += 3) {
+            bool inView = false;
+            for (size_t k = t; k < t + 3; ++k) {
+                const engine::Vector4 c = vp * engine::Vector4(ground->positions[ground->indices[k]], 1.0f);
+                inView |= c.w > 0.0f && std::fabs(c.x) <= c.w && std::fabs(c.y) <= c.w && std::fabs(c.z) <= c.w;
+            }
+            if (inView) ASSERT_TRUE(drawn[t]) << "triangle " << t / 3 << " shows but is left out";
+        }
+        builder.Build(engine, false, counted);
+        EXPECT_EQ(counted.cameras[0].triangles, frame.cameras[0].triangles);
+    }
+}
+
 // A renderer with a coarse mesh draws it only beyond its distance; the static stream holds both levels, so
 // crossing the distance uploads nothing, and the null renderer counts what the gathered frame draws.
 TEST_F(NullRendererTest, AFarRendererDrawsItsCoarseMeshAndTheStreamKeepsBothLevels) {

@@ -24,6 +24,9 @@ constexpr float kShadowLift = 0.02f;
 // The static writes' memory kept between frames: a moved obstacle's worth; a whole layout's is freed.
 constexpr size_t kKeptWriteBytes = 64u * 1024u;
 
+// Static pieces of more than twice this many triangles are culled run by run of this many.
+constexpr uint32_t kCullRunTriangles = 256;
+
 // A piece whose bounds are at most this share as tall as they are wide lies on the ground.
 constexpr float kFlatHeightShare = 0.05f;
 
@@ -451,6 +454,29 @@ const StaticPiece* FrameBuilder::EnsureStatic(const Renderer& r, const Mesh& mes
     return &p;
 }
 
+template <class Visit>
+void FrameBuilder::ForVisibleRuns(const Item& item, const CameraView& view, Visit visit) {
+    const SubMesh sm = item.mesh->GetSubMesh(item.submesh);
+    // As gathered: a submesh running past the index list stops at its end.
+    const uint32_t count = static_cast<uint32_t>(
+        std::min(static_cast<size_t>(sm.indexCount), item.mesh->indices.size() - std::min(item.mesh->indices.size(), static_cast<size_t>(sm.indexStart))));
+    const uint32_t run = kCullRunTriangles * 3;
+    if (count <= 2 * run) {
+        visit(0u, count);
+        return;
+    }
+    // A big piece (a cell of merged scenery, the ground along the track) reaches far out of the view: its
+    // runs of triangles outside it are left out. A piece's indices follow its submesh's one for one.
+    const std::vector<Bounds>& runs = item.mesh->RunBounds(item.submesh, kCullRunTriangles);
+    const Matrix4& m = item.renderer->transform().localToWorldMatrix();
+    for (size_t j = 0; j < runs.size(); ++j) {
+        const Bounds world = TransformBounds(runs[j], m);
+        if (!BoxInFrustum(view.viewProjection, world.center, world.extents())) continue;
+        const uint32_t offset = static_cast<uint32_t>(j) * run;
+        visit(offset, std::min(run, count - offset));
+    }
+}
+
 void FrameBuilder::EmitStaticGroup(const Group& g, RenderFrameData& out, CameraFrame& frame) {
     SceneBatch b;
     b.pass = RenderPass::Opaque;
@@ -459,7 +485,8 @@ void FrameBuilder::EmitStaticGroup(const Group& g, RenderFrameData& out, CameraF
     b.objects = static_cast<int>(g.items.size());
     b.firstSpan = static_cast<uint32_t>(out.staticSpans.size());
     if (!m_withGeometry) {
-        for (const Item* item : g.items) b.indexCount += item->mesh->GetSubMesh(item->submesh).indexCount;
+        for (const Item* item : g.items)
+            ForVisibleRuns(*item, frame.camera, [&](uint32_t, uint32_t count) { b.indexCount += count; });
     } else {
         // What stands on the ground goes first, near to far, so the pixels of whatever it hides fail the depth
         // test before they are shaded; then what lies flat, from the highest layer down (markings, the track's
@@ -476,11 +503,14 @@ void FrameBuilder::EmitStaticGroup(const Group& g, RenderFrameData& out, CameraF
         for (const Item* item : m_spanOrder) {
             const StaticPiece& p = *item->piece;
             if (p.indexCount == 0) continue;
-            b.indexCount += p.indexCount;
-            if (out.staticSpans.size() > b.firstSpan && out.staticSpans.back().first + out.staticSpans.back().count == p.firstIndex)
-                out.staticSpans.back().count += p.indexCount;
-            else
-                out.staticSpans.push_back({p.firstIndex, p.indexCount});
+            ForVisibleRuns(*item, frame.camera, [&](uint32_t offset, uint32_t count) {
+                const uint32_t first = p.firstIndex + offset;
+                b.indexCount += count;
+                if (out.staticSpans.size() > b.firstSpan && out.staticSpans.back().first + out.staticSpans.back().count == first)
+                    out.staticSpans.back().count += count;
+                else
+                    out.staticSpans.push_back({first, count});
+            });
         }
         b.spanCount = static_cast<uint32_t>(out.staticSpans.size()) - b.firstSpan;
     }

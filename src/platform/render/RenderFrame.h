@@ -197,6 +197,9 @@ private:
     // `key`), gathered again when its renderer moved or changed look.
     const StaticPiece* EnsureStatic(const Renderer& r, const Mesh& mesh, int key, const Material& m, int submesh);
     void EmitStaticGroup(const Group& g, RenderFrameData& out, CameraFrame& frame);
+    // Calls visit(offset, count) for each range of a static item's indices that may show in the view.
+    template <class Visit>
+    void ForVisibleRuns(const Item& item, const CameraView& view, Visit visit);
     void BeginStaticFrame();
     void EndStaticFrame();
     const std::vector<Vector3>* SkinnedPositions(const Renderer& r, const Mesh& mesh, std::vector<Vector3>** normals);
