@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,9 @@ namespace {
 
 using engine::Color;
 using engine::Vector3;
+
+// Vertices a gathered mesh brings into a stream: those its triangles use.
+size_t UsedVertices(const engine::Mesh& mesh) { return std::set<uint32_t>(mesh.indices.begin(), mesh.indices.end()).size(); }
 
 class NullRendererTest : public testkit::EngineFixture {
 protected:
@@ -193,6 +197,87 @@ TEST_F(NullRendererTest, StaticSceneryIsGatheredOnceAndOnlyAMovedPieceAgain) {
     EXPECT_EQ(s.vertexCount, plane->positions.size());
 }
 
+// A big static piece reaching out of the view draws only the runs of its triangles that may show: every
+// triangle with a corner in view is still drawn, and the null renderer counts the same.
+TEST_F(NullRendererTest, ABigStaticPieceDrawsOnlyItsRunsInView) {
+    auto ground = engine::CreatePlane(200.0f, 200.0f, 40, 40);  // 3,200 triangles, most behind or beside the camera
+    engine::MeshRenderer* r = Add(ground, {Mat(engine::ShaderKind::Lit)}, {0, 0, 0});
+    r->isStatic = true;
+    const Vector3 eyes[] = {{0, 2, -10}, {60, 5, 40}, {0, 30, 0}};
+    for (const Vector3& eye : eyes) {
+        camera->transform().SetPosition(eye);
+        camera->transform().LookAt(eye + Vector3(0.3f, -0.4f, 1.0f));
+        engine::FrameBuilder builder;
+        engine::RenderFrameData frame, counted;
+        builder.Build(engine, true, frame);
+        ASSERT_EQ(frame.cameras[0].batches.size(), 1u);
+        const engine::SceneBatch& b = frame.cameras[0].batches[0];
+        EXPECT_LT(b.indexCount, ground->indices.size()) << "eye " << eye.x << "," << eye.y << "," << eye.z;
+        std::vector<bool> drawn(ground->indices.size(), false);
+        for (uint32_t i = 0; i < b.spanCount; ++i) {
+            const engine::IndexSpan& span = frame.staticSpans[b.firstSpan + i];
+            for (uint32_t k = span.first; k < span.first + span.count; ++k) drawn[k] = true;  // the piece starts the stream
+        }
+        const engine::Matrix4 vp = camera->viewProjectionMatrix();
+        for (size_t t = 0; t < ground->indices.size(); t += 3) {
+            bool inView = false;
+            for (size_t k = t; k < t + 3; ++k) {
+                const engine::Vector4 c = vp * engine::Vector4(ground->positions[ground->indices[k]], 1.0f);
+                inView |= c.w > 0.0f && std::fabs(c.x) <= c.w && std::fabs(c.y) <= c.w && std::fabs(c.z) <= c.w;
+            }
+            if (inView) ASSERT_TRUE(drawn[t]) << "triangle " << t / 3 << " shows but is left out";
+        }
+        builder.Build(engine, false, counted);
+        EXPECT_EQ(counted.cameras[0].triangles, frame.cameras[0].triangles);
+    }
+}
+
+// A renderer with a coarse mesh draws it only beyond its distance; the static stream holds both levels, so
+// crossing the distance uploads nothing, and the null renderer counts what the gathered frame draws.
+TEST_F(NullRendererTest, AFarRendererDrawsItsCoarseMeshAndTheStreamKeepsBothLevels) {
+    auto lit = Mat(engine::ShaderKind::Lit);
+    auto fine = engine::CreateSphere(0.5f, 16, 8);
+    auto coarse = engine::CreateSphere(0.5f, 6, 3);
+    const int fineTriangles = static_cast<int>(fine->indices.size() / 3);
+    const int coarseTriangles = static_cast<int>(coarse->indices.size() / 3);
+    ASSERT_GT(fineTriangles, coarseTriangles);
+    engine::MeshRenderer* still = Add(fine, {lit}, {0, 0, 0});
+    still->isStatic = true;
+    engine::MeshRenderer* moving = Add(fine, {lit}, {1, 0, 0});
+    for (engine::MeshRenderer* r : {still, moving}) {
+        r->lodMesh = coarse;
+        r->lodDistance = 20.0f;  // the camera starts about 10 m away
+    }
+
+    engine::FrameBuilder builder;
+    engine::RenderFrameData frame, counted;
+    struct Case {
+        const char* where;
+        Vector3 camera;
+        int triangles;  // of each renderer
+    };
+    for (const Case& c : {Case{"near", {0, 2, -10}, fineTriangles}, Case{"far", {0, 2, -40}, coarseTriangles},
+                          Case{"near again", {0, 2, -10}, fineTriangles}}) {
+        camera->transform().SetPosition(c.camera);
+        camera->transform().LookAt({0, 0, 0});
+        builder.Build(engine, true, frame);
+        EXPECT_EQ(frame.cameras[0].triangles, 2 * c.triangles) << c.where;
+        EXPECT_EQ(frame.vertices.size(), UsedVertices(c.triangles == fineTriangles ? *fine : *coarse)) << c.where;
+        ASSERT_NE(frame.statics, nullptr);
+        EXPECT_EQ(frame.statics->indexCount, fine->indices.size() + coarse->indices.size()) << c.where;
+        if (std::string(c.where) != "near") EXPECT_TRUE(frame.statics->writes.empty()) << c.where << ": nothing to upload";
+        builder.Build(engine, false, counted);
+        EXPECT_EQ(counted.cameras[0].triangles, frame.cameras[0].triangles) << c.where;
+    }
+
+    // The benchmarks' reference draws the full detail at any distance.
+    engine::FrameBuilder full;
+    full.SetLodEnabled(false);
+    camera->transform().SetPosition({0, 2, -40});
+    full.Build(engine, true, frame);
+    EXPECT_EQ(frame.cameras[0].triangles, 2 * fineTriangles);
+}
+
 // Early depth rejection only pays when what hides is drawn before what it hides: standing scenery near to far,
 // then the flat layers from the top down, and flat layers of one height in the order they were laid out (at
 // exactly equal depth the later one shows, as before).
@@ -352,6 +437,34 @@ TEST_F(GatheredFrame, CarriesSkinnedPositionsAndPerRendererValues) {
     builder.Build(engine, false, counted);
     EXPECT_TRUE(counted.vertices.empty());
     EXPECT_EQ(counted.cameras[0].triangles, frame.cameras[0].triangles);
+}
+
+
+// A far skinned renderer deforms its coarse mesh by the same bones.
+TEST_F(GatheredFrame, AFarSkinnedRendererSkinsItsCoarseMesh) {
+    engine::GameObject* rig = engine::GameObject::Create("Rig");
+    engine::GameObject* bone = engine::GameObject::Create("Bone", &rig->transform());
+    auto* smr = engine::GameObject::Create("Skin", &rig->transform())->AddComponent<engine::SkinnedMeshRenderer>();
+    auto bound = [](engine::MeshPtr mesh) {
+        mesh->boneWeights.assign(mesh->vertexCount(), engine::BoneWeight{{0, 0, 0, 0}, {1, 0, 0, 0}});
+        return mesh;
+    };
+    smr->sharedMesh = bound(engine::CreateSphere(0.5f, 16, 8));
+    smr->lodMesh = bound(engine::CreateSphere(0.5f, 6, 3));
+    smr->lodDistance = 20.0f;
+    smr->SetBones({&bone->transform()});
+    smr->RecalculateBindPoses();
+    smr->lodMesh->bindPoses = smr->sharedMesh->bindPoses;
+    smr->SetSharedMaterial(Mat(engine::ShaderKind::Lit));
+    bone->transform().SetLocalPosition({0, 3, 0});
+    camera->transform().SetPosition({0, 2, -40});
+    camera->transform().LookAt({0, 0, 0});
+
+    engine::FrameBuilder builder;
+    engine::RenderFrameData frame;
+    builder.Build(engine, true, frame);
+    ASSERT_EQ(frame.vertices.size(), UsedVertices(*smr->lodMesh));
+    for (const engine::SceneVertex& v : frame.vertices) ASSERT_NEAR(glm::length(v.position - Vector3(0, 3, 0)), 0.5f, 1e-4f);
 }
 
 }  // namespace

@@ -1008,6 +1008,7 @@ void GLRenderer::CaptureReference(Engine& engine) {
     RenderFrameData frame;
     FrameBuilder builder;
     builder.SetStaticEnabled(false);  // every triangle in the one stream
+    builder.SetLodEnabled(false);     // and at full detail
     builder.Build(engine, true, frame);
     if (!d.referenceVao) {
         GenVertexArrays(1, &d.referenceVao);

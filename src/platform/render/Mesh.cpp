@@ -1,5 +1,6 @@
 #include "platform/render/Mesh.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -109,6 +110,29 @@ void Mesh::RecalculateBounds() {
 }
 
 void Mesh::MarkChanged() { m_version = g_nextVersion.fetch_add(1) + 1; }
+
+const std::vector<Bounds>& Mesh::RunBounds(int submesh, uint32_t triangles) const {
+    triangles = std::max(1u, triangles);
+    auto it = std::find_if(m_runs.begin(), m_runs.end(),
+                           [&](const Runs& r) { return r.submesh == submesh && r.triangles == triangles; });
+    Runs& runs = it != m_runs.end() ? *it : m_runs.emplace_back(Runs{0, submesh, triangles, {}});
+    if (runs.version == m_version) return runs.bounds;
+    runs.version = m_version;
+    runs.bounds.clear();
+    const SubMesh sm = GetSubMesh(submesh);
+    const size_t end = std::min(indices.size(), static_cast<size_t>(sm.indexStart) + sm.indexCount);
+    const size_t step = static_cast<size_t>(triangles) * 3;
+    for (size_t first = sm.indexStart; first < end; first += step) {
+        Vector3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+        for (size_t k = first; k < std::min(end, first + step); ++k) {
+            if (indices[k] >= positions.size()) continue;
+            lo = glm::min(lo, positions[indices[k]]);
+            hi = glm::max(hi, positions[indices[k]]);
+        }
+        runs.bounds.push_back(lo.x <= hi.x ? Bounds::FromMinMax(lo, hi) : Bounds());
+    }
+    return runs.bounds;
+}
 
 bool Mesh::Validate(std::string* error) const {
     auto fail = [&](const std::string& why) {

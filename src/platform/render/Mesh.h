@@ -63,6 +63,11 @@ public:
     void MarkChanged();
     uint64_t version() const { return m_version; }
 
+    // Mesh-space bounds of each run of `triangles` triangles of a submesh, in index order (the last run may
+    // be shorter): what the frame builder culls a large piece of scenery by, run by run. Worked out on first
+    // use and again after MarkChanged.
+    const std::vector<Bounds>& RunBounds(int submesh, uint32_t triangles) const;
+
     // Consistent sizes and indices in range; otherwise false with the reason.
     bool Validate(std::string* error = nullptr) const;
 
@@ -71,6 +76,13 @@ private:
 
     Bounds m_bounds;
     uint64_t m_version = 1;
+    struct Runs {
+        uint64_t version;
+        int submesh;
+        uint32_t triangles;
+        std::vector<Bounds> bounds;
+    };
+    mutable std::vector<Runs> m_runs;
 };
 
 using MeshPtr = std::shared_ptr<Mesh>;

@@ -46,6 +46,12 @@ std::vector<MaterialPtr> Renderer::materials() {
     return out;
 }
 
+const Mesh* Renderer::MeshAt(float distance) const {
+    const Mesh* full = sourceMesh();
+    if (full && lodMesh && !lodMesh->indices.empty() && distance > lodDistance) return lodMesh.get();
+    return full;
+}
+
 void Renderer::OnEnable() {
     if (m_registeredWith) return;
     m_registeredWith = &RenderWorld::Get();
@@ -131,13 +137,14 @@ void SkinVertices(const Mesh& mesh, const std::vector<Matrix4>& skin, const Matr
     }
 }
 
-void SkinnedMeshRenderer::SkinWorld(std::vector<Vector3>& positions, std::vector<Vector3>* normals) const {
+void SkinnedMeshRenderer::SkinWorld(std::vector<Vector3>& positions, std::vector<Vector3>* normals,
+                                    const Mesh* mesh) const {
     positions.clear();
     if (normals) normals->clear();
     if (!sharedMesh) return;
     std::vector<Matrix4> skin;
     ComputeSkinMatrices(skin);
-    SkinVertices(*sharedMesh, skin, transform().localToWorldMatrix(), positions, normals);
+    SkinVertices(mesh ? *mesh : *sharedMesh, skin, transform().localToWorldMatrix(), positions, normals);
 }
 
 void SkinnedMeshRenderer::BakeMesh(Mesh& out) const {

@@ -48,6 +48,14 @@ public:
     // world space in a buffer the backend uploads once, and only a piece that did move or change is gathered
     // again. Skinned and moving objects leave it off.
     bool isStatic = false;
+    // A coarser mesh drawn instead of the renderer's own once the camera is more than `lodDistance` metres
+    // from the bounds' centre: for objects too small on screen there for their finer detail to show (the
+    // crowd in the stands). It keeps the mesh's submeshes and, on a skinned renderer, its bones and bind
+    // poses; bounds, culling and shadows stay the full mesh's.
+    MeshPtr lodMesh;
+    float lodDistance = 0.0f;
+    // The mesh drawn with the camera `distance` metres from the bounds' centre (null like sourceMesh()).
+    const Mesh* MeshAt(float distance) const;
 
     // World-space box used for culling, sorting and shadows.
     virtual Bounds bounds() const = 0;
@@ -95,8 +103,9 @@ public:
 
     // Skinning matrix of each bone (bone to world times bind pose); missing bones give the renderer's matrix.
     void ComputeSkinMatrices(std::vector<Matrix4>& out) const;
-    // The deformed vertices in world space; normals too when asked.
-    void SkinWorld(std::vector<Vector3>& positions, std::vector<Vector3>* normals) const;
+    // The deformed vertices in world space; normals too when asked. `mesh` (bound to the same bones, such as
+    // the renderer's lodMesh) is deformed instead of sharedMesh when given.
+    void SkinWorld(std::vector<Vector3>& positions, std::vector<Vector3>* normals, const Mesh* mesh = nullptr) const;
     // The deformed mesh in this renderer's local space.
     void BakeMesh(Mesh& out) const;
 

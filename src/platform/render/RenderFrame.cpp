@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <tuple>
 
 #include "platform/engine/Engine.h"
@@ -22,6 +23,9 @@ namespace {
 constexpr float kShadowLift = 0.02f;
 // The static writes' memory kept between frames: a moved obstacle's worth; a whole layout's is freed.
 constexpr size_t kKeptWriteBytes = 64u * 1024u;
+
+// Static pieces of more than twice this many triangles are culled run by run of this many.
+constexpr uint32_t kCullRunTriangles = 256;
 
 // A piece whose bounds are at most this share as tall as they are wide lies on the ground.
 constexpr float kFlatHeightShare = 0.05f;
@@ -179,18 +183,24 @@ void FrameBuilder::BuildCamera(const Camera& camera, bool first, RenderWorld* wo
     std::vector<const Renderer*> casters;
     for (const Renderer* r : world->renderers()) {
         if (!r->isActiveAndEnabled() || r->IsDestroyRequested()) continue;
-        const Mesh* mesh = r->sourceMesh();
-        if (!mesh || mesh->indices.empty() || r->materialCount() == 0) continue;
-        const int submeshes = mesh->subMeshCount();
-        // Static pieces are kept whether or not this view sees them, so the scenery is gathered once.
+        const Mesh* full = r->sourceMesh();
+        if (!full || full->indices.empty() || r->materialCount() == 0) continue;
+        const Mesh* coarse = m_lodEnabled ? r->MeshAt(std::numeric_limits<float>::infinity()) : full;
+        const int slots = r->materialCount();
+        // Static pieces are kept whether or not this view sees them, and at both levels of detail, so the
+        // scenery is gathered once and a change of level costs no gathering.
         const bool fromStatic = r->isStatic && m_staticEnabled && !dynamic_cast<const SkinnedMeshRenderer*>(r);
-        m_slotPieces.assign(static_cast<size_t>(r->materialCount()), nullptr);
+        m_slotPieces.assign(static_cast<size_t>(2 * slots), nullptr);
         if (fromStatic && m_withGeometry) {
-            for (int slot = 0; slot < r->materialCount(); ++slot) {
-                MaterialPtr m = r->GetSharedMaterial(slot);
-                const int sub = std::min(slot, submeshes - 1);
-                if (m && !IsTransparent(m->shader) && mesh->GetSubMesh(sub).indexCount > 0)
-                    m_slotPieces[static_cast<size_t>(slot)] = EnsureStatic(*r, slot, *m, sub);
+            for (int level = 0; level < (coarse != full ? 2 : 1); ++level) {
+                const Mesh& mesh = level == 0 ? *full : *coarse;
+                for (int slot = 0; slot < slots; ++slot) {
+                    MaterialPtr m = r->GetSharedMaterial(slot);
+                    const int sub = std::min(slot, mesh.subMeshCount() - 1);
+                    if (m && !IsTransparent(m->shader) && mesh.GetSubMesh(sub).indexCount > 0)
+                        m_slotPieces[static_cast<size_t>(level * slots + slot)] =
+                            EnsureStatic(*r, mesh, level == 0 ? slot : -1 - slot, *m, sub);
+                }
             }
         }
         Bounds b = r->bounds();
@@ -201,17 +211,20 @@ void FrameBuilder::BuildCamera(const Camera& camera, bool first, RenderWorld* wo
         ++frame.renderersDrawn;
         if (r->castBlobShadow) casters.push_back(r);
         const float distance = glm::length(b.center - view.position);
+        const Mesh* mesh = m_lodEnabled ? r->MeshAt(distance) : full;
+        const int level = mesh == full ? 0 : 1;
+        const int submeshes = mesh->subMeshCount();
         const Vector3 extents = b.extents();
         const float nearest = glm::length(glm::max(glm::abs(view.position - b.center) - extents, Vector3(0.0f)));
         const bool flat = extents.y <= kFlatHeightShare * std::max(extents.x, extents.z);
-        for (int slot = 0; slot < r->materialCount(); ++slot) {
+        for (int slot = 0; slot < slots; ++slot) {
             MaterialPtr m = r->GetSharedMaterial(slot);
             if (!m) continue;
             const int sub = std::min(slot, submeshes - 1);
             if (mesh->GetSubMesh(sub).indexCount == 0) continue;
-            Item item{r, m.get(), r->propertyBlock(), sub, distance, glm::length(b.size), Resolve(*m, r->propertyBlock())};
+            Item item{r, mesh, m.get(), r->propertyBlock(), sub, distance, glm::length(b.size), Resolve(*m, r->propertyBlock())};
             item.fromStatic = fromStatic && !IsTransparent(m->shader);
-            item.piece = m_slotPieces[static_cast<size_t>(slot)];
+            item.piece = m_slotPieces[static_cast<size_t>(level * slots + slot)];
             item.nearest = nearest;
             item.flat = flat;
             item.top = b.max().y;
@@ -284,9 +297,10 @@ void FrameBuilder::CloseBatch(CameraFrame& frame, RenderPass pass, const BatchLo
     frame.batches.push_back(b);
 }
 
-const std::vector<Vector3>* FrameBuilder::SkinnedPositions(const Renderer& r, std::vector<Vector3>** normals) {
+const std::vector<Vector3>* FrameBuilder::SkinnedPositions(const Renderer& r, const Mesh& mesh,
+                                                           std::vector<Vector3>** normals) {
     for (size_t i = 0; i < m_skinnedUsed; ++i) {
-        if (m_skinned[i].renderer == &r) {
+        if (m_skinned[i].renderer == &r && m_skinned[i].mesh == &mesh) {
             *normals = &m_skinned[i].normals;
             return &m_skinned[i].positions;
         }
@@ -294,13 +308,14 @@ const std::vector<Vector3>* FrameBuilder::SkinnedPositions(const Renderer& r, st
     if (m_skinnedUsed == m_skinned.size()) m_skinned.emplace_back();
     Skinned& s = m_skinned[m_skinnedUsed++];
     s.renderer = &r;
-    static_cast<const SkinnedMeshRenderer&>(r).SkinWorld(s.positions, &s.normals);
+    s.mesh = &mesh;
+    static_cast<const SkinnedMeshRenderer&>(r).SkinWorld(s.positions, &s.normals, &mesh);
     *normals = &s.normals;
     return &s.positions;
 }
 
 void FrameBuilder::EmitItem(const Item& item, RenderFrameData& out, CameraFrame&) {
-    const Mesh& mesh = *item.renderer->sourceMesh();
+    const Mesh& mesh = *item.mesh;
     if (!m_withGeometry) {
         m_indexCursor += mesh.GetSubMesh(item.submesh).indexCount;
         return;
@@ -317,7 +332,7 @@ void FrameBuilder::Gather(const Renderer& r, const Mesh& mesh, int submesh, cons
     const auto* skinnedRenderer = dynamic_cast<const SkinnedMeshRenderer*>(&r);
     const std::vector<Vector3>* worldPositions = nullptr;
     std::vector<Vector3>* worldNormals = nullptr;
-    if (skinnedRenderer && mesh.isSkinned()) worldPositions = SkinnedPositions(r, &worldNormals);
+    if (skinnedRenderer && mesh.isSkinned()) worldPositions = SkinnedPositions(r, mesh, &worldNormals);
     const Matrix4& m = r.transform().localToWorldMatrix();
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(m)));
 
@@ -392,13 +407,13 @@ void FrameBuilder::EndStaticFrame() {
     m_relayStatic = m_static.indexCount > 2 * live;
 }
 
-const StaticPiece* FrameBuilder::EnsureStatic(const Renderer& r, int slot, const Material& m, int submesh) {
-    const Mesh& mesh = *r.sourceMesh();
+const StaticPiece* FrameBuilder::EnsureStatic(const Renderer& r, const Mesh& mesh, int key, const Material& m,
+                                              int submesh) {
     const MaterialPropertyBlock* block = r.propertyBlock();
     const Matrix4& matrix = r.transform().localToWorldMatrix();
     const Color tint = EffectiveColor(m, block, MaterialProperty::Color);
     const float phase = EffectiveFloat(m, block, MaterialProperty::AnimStart, 0.0f);
-    StaticPiece& p = m_pieces[StaticKey{&r, slot}];
+    StaticPiece& p = m_pieces[StaticKey{&r, key}];
     p.seen = m_staticFrame;
     if (p.mesh == &mesh && p.meshVersion == mesh.version() && p.material == &m && p.submesh == submesh &&
         p.matrix == matrix && p.tint == tint && p.phase == phase)
@@ -439,6 +454,29 @@ const StaticPiece* FrameBuilder::EnsureStatic(const Renderer& r, int slot, const
     return &p;
 }
 
+template <class Visit>
+void FrameBuilder::ForVisibleRuns(const Item& item, const CameraView& view, Visit visit) {
+    const SubMesh sm = item.mesh->GetSubMesh(item.submesh);
+    // As gathered: a submesh running past the index list stops at its end.
+    const uint32_t count = static_cast<uint32_t>(
+        std::min(static_cast<size_t>(sm.indexCount), item.mesh->indices.size() - std::min(item.mesh->indices.size(), static_cast<size_t>(sm.indexStart))));
+    const uint32_t run = kCullRunTriangles * 3;
+    if (count <= 2 * run) {
+        visit(0u, count);
+        return;
+    }
+    // A big piece (a cell of merged scenery, the ground along the track) reaches far out of the view: its
+    // runs of triangles outside it are left out. A piece's indices follow its submesh's one for one.
+    const std::vector<Bounds>& runs = item.mesh->RunBounds(item.submesh, kCullRunTriangles);
+    const Matrix4& m = item.renderer->transform().localToWorldMatrix();
+    for (size_t j = 0; j < runs.size(); ++j) {
+        const Bounds world = TransformBounds(runs[j], m);
+        if (!BoxInFrustum(view.viewProjection, world.center, world.extents())) continue;
+        const uint32_t offset = static_cast<uint32_t>(j) * run;
+        visit(offset, std::min(run, count - offset));
+    }
+}
+
 void FrameBuilder::EmitStaticGroup(const Group& g, RenderFrameData& out, CameraFrame& frame) {
     SceneBatch b;
     b.pass = RenderPass::Opaque;
@@ -447,7 +485,8 @@ void FrameBuilder::EmitStaticGroup(const Group& g, RenderFrameData& out, CameraF
     b.objects = static_cast<int>(g.items.size());
     b.firstSpan = static_cast<uint32_t>(out.staticSpans.size());
     if (!m_withGeometry) {
-        for (const Item* item : g.items) b.indexCount += item->renderer->sourceMesh()->GetSubMesh(item->submesh).indexCount;
+        for (const Item* item : g.items)
+            ForVisibleRuns(*item, frame.camera, [&](uint32_t, uint32_t count) { b.indexCount += count; });
     } else {
         // What stands on the ground goes first, near to far, so the pixels of whatever it hides fail the depth
         // test before they are shaded; then what lies flat, from the highest layer down (markings, the track's
@@ -464,11 +503,14 @@ void FrameBuilder::EmitStaticGroup(const Group& g, RenderFrameData& out, CameraF
         for (const Item* item : m_spanOrder) {
             const StaticPiece& p = *item->piece;
             if (p.indexCount == 0) continue;
-            b.indexCount += p.indexCount;
-            if (out.staticSpans.size() > b.firstSpan && out.staticSpans.back().first + out.staticSpans.back().count == p.firstIndex)
-                out.staticSpans.back().count += p.indexCount;
-            else
-                out.staticSpans.push_back({p.firstIndex, p.indexCount});
+            ForVisibleRuns(*item, frame.camera, [&](uint32_t offset, uint32_t count) {
+                const uint32_t first = p.firstIndex + offset;
+                b.indexCount += count;
+                if (out.staticSpans.size() > b.firstSpan && out.staticSpans.back().first + out.staticSpans.back().count == first)
+                    out.staticSpans.back().count += count;
+                else
+                    out.staticSpans.push_back({first, count});
+            });
         }
         b.spanCount = static_cast<uint32_t>(out.staticSpans.size()) - b.firstSpan;
     }

@@ -125,7 +125,7 @@ struct RenderFrameData {
 // One slot of a static renderer and what its gathered geometry was made from.
 struct StaticKey {
     const Renderer* renderer;
-    int slot;
+    int slot;  // the slot of the renderer's own mesh, or -1 - slot of its lodMesh
     bool operator==(const StaticKey& o) const { return renderer == o.renderer && slot == o.slot; }
 };
 struct StaticKeyHash {
@@ -153,6 +153,9 @@ public:
     void Build(Engine& engine, bool withGeometry, RenderFrameData& out);
     // Off: static renderers are gathered every frame like the rest (the benchmarks' one-draw reference).
     void SetStaticEnabled(bool enabled) { m_staticEnabled = enabled; }
+    // Off: every renderer draws its own mesh at any distance, never its lodMesh (the benchmarks' reference
+    // draws the scene's full detail).
+    void SetLodEnabled(bool enabled) { m_lodEnabled = enabled; }
     // On: only the letters (world labels and the overlay), in the order a whole frame meets them, so the
     // glyph atlas fills as it would; no renderers, shadows or particles are gathered.
     void SetLettersOnly(bool lettersOnly) { m_lettersOnly = lettersOnly; }
@@ -167,6 +170,7 @@ public:
 private:
     struct Item {
         const Renderer* renderer;
+        const Mesh* mesh;  // the renderer's own or its lodMesh, by the camera's distance
         const Material* material;
         const MaterialPropertyBlock* block;
         int submesh;
@@ -189,12 +193,16 @@ private:
     };
     void BuildCamera(const Camera& camera, bool first, RenderWorld* world, RenderFrameData& out);
     void EmitItem(const Item& item, RenderFrameData& out, CameraFrame& frame);
-    // The static stream's piece for one slot, gathered again when its renderer moved or changed look.
-    const StaticPiece* EnsureStatic(const Renderer& r, int slot, const Material& m, int submesh);
+    // The static stream's piece of one slot of `mesh` (the renderer's own or its lodMesh, told apart by
+    // `key`), gathered again when its renderer moved or changed look.
+    const StaticPiece* EnsureStatic(const Renderer& r, const Mesh& mesh, int key, const Material& m, int submesh);
     void EmitStaticGroup(const Group& g, RenderFrameData& out, CameraFrame& frame);
+    // Calls visit(offset, count) for each range of a static item's indices that may show in the view.
+    template <class Visit>
+    void ForVisibleRuns(const Item& item, const CameraView& view, Visit visit);
     void BeginStaticFrame();
     void EndStaticFrame();
-    const std::vector<Vector3>* SkinnedPositions(const Renderer& r, std::vector<Vector3>** normals);
+    const std::vector<Vector3>* SkinnedPositions(const Renderer& r, const Mesh& mesh, std::vector<Vector3>** normals);
     void AddShadows(const std::vector<const Renderer*>& casters, RenderFrameData& out, CameraFrame& frame);
     void AddParticles(RenderWorld& world, RenderFrameData& out, CameraFrame& frame);
     void AddLabels(RenderWorld& world, RenderFrameData& out, CameraFrame& frame);
@@ -211,15 +219,17 @@ private:
     std::vector<Item> m_opaque, m_transparent;
     std::vector<Group> m_groups;
     std::vector<int> m_remap;
-    // Skinned vertices of this frame, per renderer, so two material slots skin once.
+    // Skinned vertices of this frame, per renderer and mesh, so two material slots skin once.
     struct Skinned {
         const Renderer* renderer;
+        const Mesh* mesh;
         std::vector<Vector3> positions, normals;
     };
     std::vector<Skinned> m_skinned;
     size_t m_skinnedUsed = 0;
 
     bool m_staticEnabled = true;
+    bool m_lodEnabled = true;
     bool m_lettersOnly = false;
     StaticStream m_static;
     std::unordered_map<StaticKey, StaticPiece, StaticKeyHash> m_pieces;

@@ -214,7 +214,16 @@ Matrix4 AtTurned(const Vector3& p, float pitchDegrees) {
     return glm::rotate(At(p), engine::Mathf::Deg2Rad * pitchDegrees, Vector3(1, 0, 0));
 }
 
-engine::MeshPtr BodyMesh(const Color& skin, const Color& trousers, const Color& shoes) {
+// Segments around the head and hair, and the head's rings between its poles.
+struct PersonDetail {
+    int segments, headRings;
+};
+constexpr PersonDetail kPersonFull{8, 3};
+// Drawn from kPersonLodDistance on, where the head is a few pixels across: 24 triangles of head instead of 48.
+constexpr PersonDetail kPersonCoarse{6, 2};
+constexpr float kPersonLodDistance = 40.0f;
+
+engine::MeshPtr BodyMesh(const Color& skin, const Color& trousers, const Color& shoes, const PersonDetail& detail) {
     auto mesh = std::make_shared<engine::Mesh>();
     RigMesh b(*mesh);
     const Color white = Color::White();
@@ -226,7 +235,7 @@ engine::MeshPtr BodyMesh(const Color& skin, const Color& trousers, const Color& 
         b.Block(At({side * 0.19f, 0.665f, 0.0f}), {0.045f, 0.05f}, {0.052f, 0.056f}, 0.265f, white, white, upper, false);
     }
     b.Slot(1);
-    b.Ellipsoid(At({0.0f, 1.07f, 0.005f}), {0.135f, 0.14f, 0.13f}, -90.0f, 3, 8, skin, Head);
+    b.Ellipsoid(At({0.0f, 1.07f, 0.005f}), {0.135f, 0.14f, 0.13f}, -90.0f, detail.headRings, detail.segments, skin, Head);
     const Color eyes(0.12f, 0.09f, 0.08f);
     for (int side : {-1, 1}) b.Patch(At({side * 0.048f, 1.085f, 0.131f}), {0.026f, 0.036f}, eyes, Head);
     for (int side : {-1, 1}) {
@@ -248,24 +257,25 @@ engine::MeshPtr BodyMesh(const Color& skin, const Color& trousers, const Color& 
 // Hair styles, bound to the head alone (bone 0 of their renderer). Domes lean back so the face shows.
 enum class HairStyle { Short, Quiff, Bob, Ponytail };
 
-engine::MeshPtr HairMesh(HairStyle style) {
+engine::MeshPtr HairMesh(HairStyle style, const PersonDetail& detail) {
+    const int n = detail.segments;
     auto mesh = std::make_shared<engine::Mesh>();
     RigMesh b(*mesh);
     const Color white = Color::White();
     const Vector3 centre(0.0f, 1.075f, -0.01f);
     switch (style) {
         case HairStyle::Short:
-            b.Ellipsoid(AtTurned(centre, -25.0f), {0.148f, 0.15f, 0.148f}, 0.0f, 2, 8, white, 0);
+            b.Ellipsoid(AtTurned(centre, -25.0f), {0.148f, 0.15f, 0.148f}, 0.0f, 2, n, white, 0);
             break;
         case HairStyle::Quiff:
-            b.Ellipsoid(AtTurned(centre, -25.0f), {0.148f, 0.15f, 0.148f}, 0.0f, 2, 8, white, 0);
+            b.Ellipsoid(AtTurned(centre, -25.0f), {0.148f, 0.15f, 0.148f}, 0.0f, 2, n, white, 0);
             b.Block(AtTurned({0.0f, 1.17f, 0.07f}, 25.0f), {0.07f, 0.04f}, {0.05f, 0.03f}, 0.09f, white, white, 0, false);
             break;
         case HairStyle::Bob:
-            b.Ellipsoid(AtTurned({0.0f, 1.07f, -0.015f}, -30.0f), {0.16f, 0.165f, 0.16f}, -35.0f, 3, 8, white, 0);
+            b.Ellipsoid(AtTurned({0.0f, 1.07f, -0.015f}, -30.0f), {0.16f, 0.165f, 0.16f}, -35.0f, detail.headRings, n, white, 0);
             break;
         case HairStyle::Ponytail:
-            b.Ellipsoid(AtTurned(centre, -25.0f), {0.15f, 0.152f, 0.15f}, 0.0f, 2, 8, white, 0);
+            b.Ellipsoid(AtTurned(centre, -25.0f), {0.15f, 0.152f, 0.15f}, 0.0f, 2, n, white, 0);
             b.Block(AtTurned({0.0f, 0.86f, -0.17f}, 12.0f), {0.035f, 0.03f}, {0.05f, 0.045f}, 0.24f, white, white, 0, false);
             break;
     }
@@ -298,9 +308,14 @@ PeopleLooks MakeLooks() {
                                         Color(0.88f, 0.88f, 0.88f), Color(0.42f, 0.43f, 0.48f)};
     const std::array<Color, 2> shoes{Color(0.10f, 0.09f, 0.09f), Color(0.95f, 0.95f, 0.95f)};
     for (size_t s = 0; s < skins.size(); ++s)
-        for (size_t t = 0; t < trousers.size(); ++t) l.bodies.push_back(BodyMesh(skins[s], trousers[t], shoes[(s + t) % 2]));
-    l.boyHairs = {HairMesh(HairStyle::Short), HairMesh(HairStyle::Quiff)};
-    l.girlHairs = {HairMesh(HairStyle::Bob), HairMesh(HairStyle::Ponytail)};
+        for (size_t t = 0; t < trousers.size(); ++t) {
+            l.bodies.push_back(BodyMesh(skins[s], trousers[t], shoes[(s + t) % 2], kPersonFull));
+            l.coarseBodies.push_back(BodyMesh(skins[s], trousers[t], shoes[(s + t) % 2], kPersonCoarse));
+        }
+    l.boyHairs = {HairMesh(HairStyle::Short, kPersonFull), HairMesh(HairStyle::Quiff, kPersonFull)};
+    l.girlHairs = {HairMesh(HairStyle::Bob, kPersonFull), HairMesh(HairStyle::Ponytail, kPersonFull)};
+    l.coarseBoyHairs = {HairMesh(HairStyle::Short, kPersonCoarse), HairMesh(HairStyle::Quiff, kPersonCoarse)};
+    l.coarseGirlHairs = {HairMesh(HairStyle::Bob, kPersonCoarse), HairMesh(HairStyle::Ponytail, kPersonCoarse)};
     return l;
 }
 
@@ -559,7 +574,10 @@ CrowdPerson* BuildPerson(engine::Transform* parent, bool sitting, engine::Random
     auto* person = root->AddComponent<CrowdPerson>();
     engine::GameObject* bodyGo = engine::GameObject::Create("Body", &root->transform());
     auto* body = bodyGo->AddComponent<engine::SkinnedMeshRenderer>();
-    body->sharedMesh = looks.bodies[static_cast<size_t>(rng.Range(0, static_cast<int>(looks.bodies.size())))];
+    const auto look = static_cast<size_t>(rng.Range(0, static_cast<int>(looks.bodies.size())));
+    body->sharedMesh = looks.bodies[look];
+    body->lodMesh = looks.coarseBodies[look];
+    body->lodDistance = kPersonLodDistance;
     body->SetBones(std::vector<engine::Transform*>(bones.begin(), bones.end()));
     body->SetRootBone(bones[Hips]);
     const auto& shirts = girl ? looks.girlBodies : looks.boyBodies;
@@ -569,12 +587,14 @@ CrowdPerson* BuildPerson(engine::Transform* parent, bool sitting, engine::Random
     const engine::MaterialPtr& hairColour = looks.hairs[static_cast<size_t>(rng.Range(0, static_cast<int>(looks.hairs.size())))];
     const auto& styles = girl ? looks.girlHairs : looks.boyHairs;
     const int shown = rng.Range(0, static_cast<int>(styles.size()));
-    auto addHairs = [&](const std::vector<engine::MeshPtr>& meshes, const char* prefix, bool mine,
-                        std::vector<engine::Ref<engine::SkinnedMeshRenderer>>& into) {
+    auto addHairs = [&](const std::vector<engine::MeshPtr>& meshes, const std::vector<engine::MeshPtr>& coarse,
+                        const char* prefix, bool mine, std::vector<engine::Ref<engine::SkinnedMeshRenderer>>& into) {
         for (size_t i = 0; i < meshes.size(); ++i) {
             engine::GameObject* go = engine::GameObject::Create(prefix + std::to_string(i), &root->transform());
             auto* hair = go->AddComponent<engine::SkinnedMeshRenderer>();
             hair->sharedMesh = meshes[i];
+            hair->lodMesh = coarse[i];
+            hair->lodDistance = kPersonLodDistance;
             hair->SetBones({bones[Head]});
             hair->SetRootBone(bones[Head]);
             hair->SetSharedMaterial(hairColour);
@@ -582,8 +602,8 @@ CrowdPerson* BuildPerson(engine::Transform* parent, bool sitting, engine::Random
             into.push_back(hair);
         }
     };
-    addHairs(looks.boyHairs, "HairBoy", !girl, person->smrBoyHairs);
-    addHairs(looks.girlHairs, "HairGirl", girl, person->smrGirlHairs);
+    addHairs(looks.boyHairs, looks.coarseBoyHairs, "HairBoy", !girl, person->smrBoyHairs);
+    addHairs(looks.girlHairs, looks.coarseGirlHairs, "HairGirl", girl, person->smrGirlHairs);
 
     auto* anim = root->AddComponent<engine::Animator>();
     anim->SetController(sitting ? SittingController() : StandingController());

@@ -68,6 +68,10 @@ struct PeopleLooks {
     std::vector<engine::MeshPtr> bodies;
     std::vector<engine::MeshPtr> boyHairs;
     std::vector<engine::MeshPtr> girlHairs;
+    // The same with a coarser head and hair, item for item: what a person draws far from the camera.
+    std::vector<engine::MeshPtr> coarseBodies;
+    std::vector<engine::MeshPtr> coarseBoyHairs;
+    std::vector<engine::MeshPtr> coarseGirlHairs;
 };
 const PeopleLooks& SharedPeopleLooks();
 

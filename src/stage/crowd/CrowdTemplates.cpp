@@ -4,6 +4,8 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/app/Random.h"
 #include "platform/engine/Engine.h"
@@ -28,21 +30,32 @@ using engine::Color;
 using engine::Matrix4;
 using engine::Vector3;
 
-// Shirt and head in one mesh, so a figure costs one body draw on the shared material. The figures sit in
-// the back rows, far from any camera: few segments are plenty.
-engine::MeshPtr FigureBody(const Color& shirt, const Color& skin) {
+// Round parts of a figure: segments around, and the head's and hair's rings from pole to pole.
+struct FigureDetail {
+    int segments, headRings, hairRings;
+};
+// The figures sit in the back rows, far from any camera: few segments are plenty.
+constexpr FigureDetail kFigureFull{8, 5, 4};
+// Drawn from kFigureLodDistance on: six sides leave the outline of the 0.2 m body within 0.03 m of the
+// eight-sided one's, under half a pixel at that distance on a 960-pixel-high screen, and 72 + 24 triangles
+// a figure instead of 128 + 48.
+constexpr FigureDetail kFigureCoarse{6, 3, 3};
+constexpr float kFigureLodDistance = 40.0f;
+
+// Shirt and head in one mesh, so a figure costs one body draw on the shared material.
+engine::MeshPtr FigureBody(const Color& shirt, const Color& skin, const FigureDetail& detail) {
     auto mesh = std::make_shared<engine::Mesh>();
     mesh->name = "AudienceBody";
-    mesh->Append(*engine::CreateCapsule(0.2f, 0.75f, 8, 2), glm::translate(Matrix4(1.0f), Vector3(0.0f, 0.375f, 0.0f)), shirt);
-    mesh->Append(*engine::CreateSphere(0.14f, 8, 5), glm::translate(Matrix4(1.0f), Vector3(0.0f, 0.88f, 0.0f)), skin);
+    mesh->Append(*engine::CreateCapsule(0.2f, 0.75f, detail.segments, 2), glm::translate(Matrix4(1.0f), Vector3(0.0f, 0.375f, 0.0f)), shirt);
+    mesh->Append(*engine::CreateSphere(0.14f, detail.segments, detail.headRings), glm::translate(Matrix4(1.0f), Vector3(0.0f, 0.88f, 0.0f)), skin);
     // Appending keeps each part as its own submesh; one submesh lets the single body material draw both.
     mesh->submeshes.clear();
     mesh->RecalculateBounds();
     return mesh;
 }
 
-engine::MeshPtr Hair(const Vector3& at, const Vector3& size) {
-    engine::MeshPtr mesh = engine::CreateSphere(0.5f, 8, 4);
+engine::MeshPtr Hair(const Vector3& at, const Vector3& size, const FigureDetail& detail) {
+    engine::MeshPtr mesh = engine::CreateSphere(0.5f, detail.segments, detail.hairRings);
     engine::Mesh out;
     out.Append(*mesh, glm::scale(glm::translate(Matrix4(1.0f), at), size));
     out.name = "AudienceHair";
@@ -60,9 +73,10 @@ engine::MaterialPtr LoopMaterial(const char* name) {
 struct AudienceLooks {
     engine::MaterialPtr body = LoopMaterial("Audience_body");
     engine::MaterialPtr hair = LoopMaterial("Audience_hair");
-    std::vector<engine::MeshPtr> bodies;
-    engine::MeshPtr hairMan = Hair(Vector3(0.0f, 0.95f, 0.0f), Vector3(0.3f, 0.16f, 0.3f));
-    engine::MeshPtr hairWoman = Hair(Vector3(0.0f, 0.9f, -0.03f), Vector3(0.33f, 0.34f, 0.33f));
+    // Each at full detail and coarse, side by side.
+    std::vector<std::pair<engine::MeshPtr, engine::MeshPtr>> bodies;
+    std::pair<engine::MeshPtr, engine::MeshPtr> hairMan = Hairs(Vector3(0.0f, 0.95f, 0.0f), Vector3(0.3f, 0.16f, 0.3f));
+    std::pair<engine::MeshPtr, engine::MeshPtr> hairWoman = Hairs(Vector3(0.0f, 0.9f, -0.03f), Vector3(0.33f, 0.34f, 0.33f));
 
     AudienceLooks() {
         const std::array<Color, 9> shirts{Color(0.90f, 0.22f, 0.20f), Color(0.20f, 0.45f, 0.90f),
@@ -72,7 +86,13 @@ struct AudienceLooks {
                                           Color(0.12f, 0.66f, 0.68f)};
         const std::array<Color, 4> skins{Color(0.98f, 0.80f, 0.66f), Color(0.84f, 0.62f, 0.45f),
                                          Color(0.70f, 0.48f, 0.32f), Color(0.50f, 0.34f, 0.23f)};
-        for (size_t i = 0; i < shirts.size(); ++i) bodies.push_back(FigureBody(shirts[i], skins[i % skins.size()]));
+        for (size_t i = 0; i < shirts.size(); ++i) {
+            const Color& skin = skins[i % skins.size()];
+            bodies.emplace_back(FigureBody(shirts[i], skin, kFigureFull), FigureBody(shirts[i], skin, kFigureCoarse));
+        }
+    }
+    static std::pair<engine::MeshPtr, engine::MeshPtr> Hairs(const Vector3& at, const Vector3& size) {
+        return {Hair(at, size, kFigureFull), Hair(at, size, kFigureCoarse)};
     }
 };
 
@@ -82,11 +102,13 @@ const std::vector<std::string>& HairPalette() {
     return palette;
 }
 
-engine::Renderer* AddPart(const char* name, engine::Transform* parent, engine::MeshPtr mesh,
-                          engine::MaterialPtr material) {
+engine::Renderer* AddPart(const char* name, engine::Transform* parent,
+                          const std::pair<engine::MeshPtr, engine::MeshPtr>& meshes, engine::MaterialPtr material) {
     engine::GameObject* go = engine::GameObject::Create(name, parent);
     auto* r = go->AddComponent<engine::MeshRenderer>();
-    r->mesh = std::move(mesh);
+    r->mesh = meshes.first;
+    r->lodMesh = meshes.second;
+    r->lodDistance = kFigureLodDistance;
     r->SetSharedMaterial(std::move(material));
     r->isStatic = true;  // the figures hop in the shader; the rigged people are skinned and stay dynamic
     return r;
