@@ -225,7 +225,9 @@ TEST_F(NullRendererTest, ABigStaticPieceDrawsOnlyItsRunsInView) {
                 const engine::Vector4 c = vp * engine::Vector4(ground->positions[ground->indices[k]], 1.0f);
                 inView |= c.w > 0.0f && std::fabs(c.x) <= c.w && std::fabs(c.y) <= c.w && std::fabs(c.z) <= c.w;
             }
-            if (inView) ASSERT_TRUE(drawn[t]) << "triangle " << t / 3 << " shows but is left out";
+            if (inView) {
+                ASSERT_TRUE(drawn[t]) << "triangle " << t / 3 << " shows but is left out";
+            }
         }
         builder.Build(engine, false, counted);
         EXPECT_EQ(counted.cameras[0].triangles, frame.cameras[0].triangles);
@@ -265,7 +267,9 @@ TEST_F(NullRendererTest, AFarRendererDrawsItsCoarseMeshAndTheStreamKeepsBothLeve
         EXPECT_EQ(frame.vertices.size(), UsedVertices(c.triangles == fineTriangles ? *fine : *coarse)) << c.where;
         ASSERT_NE(frame.statics, nullptr);
         EXPECT_EQ(frame.statics->indexCount, fine->indices.size() + coarse->indices.size()) << c.where;
-        if (std::string(c.where) != "near") EXPECT_TRUE(frame.statics->writes.empty()) << c.where << ": nothing to upload";
+        if (std::string(c.where) != "near") {
+            EXPECT_TRUE(frame.statics->writes.empty()) << c.where << ": nothing to upload";
+        }
         builder.Build(engine, false, counted);
         EXPECT_EQ(counted.cameras[0].triangles, frame.cameras[0].triangles) << c.where;
     }
