@@ -1,12 +1,19 @@
 // The window's event pump and main loop on the offscreen driver: SDL events reach the engine's input and
-// focus, the loop runs frames until the engine quits and keeps to the target frame rate without vsync.
+// focus, the loop runs frames until the engine quits and keeps to the target frame rate without vsync; and
+// what the window holds in memory.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "RenderTestKit.h"
 #include "platform/app/Log.h"
 #include "platform/input/Input.h"
+#include "platform/render/DriverPages.h"
 #include "platform/render/Renderer.h"
 
 namespace {
@@ -92,6 +99,60 @@ TEST_F(WindowLoop, RunsUntilQuitAtTheTargetFrameRate) {
     EXPECT_GE(elapsed, 11u * 1000u / 30u);
     // Game time followed the wall clock, not the headless 1/60 s.
     EXPECT_GT(engine.time().time, 11.0 / 30.0 - 0.02);
+}
+
+// Resident kB of the executable mappings of the loaded library whose path contains `library`, from the
+// kernel's own account; -1 when none is loaded.
+long ResidentCodeKb(const std::string& library) {
+    std::ifstream smaps("/proc/self/smaps");
+    long total = -1;
+    bool inCode = false;
+    for (std::string line; std::getline(smaps, line);) {
+        std::istringstream fields(line);
+        std::string range, perms, offset, device, inode, path;
+        if (line.find('-') < line.find(' ') && fields >> range >> perms >> offset >> device >> inode) {
+            fields >> path;
+            inCode = path.find(library) != std::string::npos && perms == "r-xp";
+            if (inCode && total < 0) total = 0;
+        } else if (inCode && line.rfind("Rss:", 0) == 0) {
+            total += std::stol(line.substr(4));
+        }
+    }
+    return total;
+}
+
+// Reads every page of the code, as running it would; the sum shows the bytes are the same afterwards.
+uint64_t TouchAll(const engine::LibraryCode& code, const std::string& library) {
+    uint64_t sum = 0;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find(library) == std::string::npos || line.find(" r-xp ") == std::string::npos) continue;
+        const uintptr_t start = std::stoull(line.substr(0, line.find('-')), nullptr, 16);
+        const uintptr_t end = std::stoull(line.substr(line.find('-') + 1), nullptr, 16);
+        for (uintptr_t at = start; at < end; at += 4096) sum = sum * 31 + *reinterpret_cast<const volatile uint8_t*>(at);
+    }
+    EXPECT_FALSE(code.empty());
+    return sum;
+}
+
+// The software driver's shader compiler keeps none of its code resident once a frame has built its looks,
+// and the code it lets go of reads back unchanged.
+TEST_F(WindowLoop, TheShaderCompilersCodeIsNotHeldAfterBuildingALook) {
+    const std::string library = "libLLVM";
+    const engine::LibraryCode code(library);
+    const long mappedKb = static_cast<long>(code.bytes() / 1024);
+    if (ResidentCodeKb(library) < 0 || mappedKb == 0) GTEST_SKIP() << "this GL driver has no such compiler";
+
+    const uint64_t before = TouchAll(code, library);
+    EXPECT_GT(ResidentCodeKb(library), mappedKb / 2);
+    code.Release();
+    EXPECT_LT(ResidentCodeKb(library), mappedKb / 10);
+    EXPECT_EQ(TouchAll(code, library), before);
+
+    MakeCamera({0, 2, -6}, {0, 0, 0});
+    Place(engine::CreateBox(), Mat(engine::Color(0.8f, 0.3f, 0.3f), engine::ShaderKind::Additive), {0, 0, 0});
+    Step();
+    EXPECT_LT(ResidentCodeKb(library), mappedKb / 10) << "of " << mappedKb << " kB mapped";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/app/Log.h"
 #include "platform/engine/Engine.h"
+#include "platform/render/DriverPages.h"
 #include "platform/render/GlFunctions.h"
 
 namespace engine {
@@ -312,6 +313,10 @@ struct GLRenderer::Impl {
     std::vector<GLRenderer::WarmUpLook> warmUps;
     GLuint warmVao = 0, warmVbo = 0, warmCoverage = 0, warmPicture = 0;
     PFNGLRELEASESHADERCOMPILERPROC releaseShaderCompiler = nullptr;  // optional: not every driver has it
+    // A look was built this frame (a program linked, or a warm-up draw's state compiled), so the software
+    // driver's compiler ran.
+    bool builtLook = false;
+    LibraryCode compilerCode{"libLLVM"};  // empty with a driver that has no such compiler
     std::unordered_map<const void*, CachedTexture> textures;
     std::vector<uint8_t> scratch;
 
@@ -377,6 +382,7 @@ struct GLRenderer::Impl {
                 TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             }
         }
+        builtLook = true;
         const GLuint picture = look.textureChannels == 1 ? warmCoverage : look.textureChannels == 4 ? warmPicture : whiteTexture;
         const bool opaque = !look.overlay && look.pass == RenderPass::Opaque;
         const bool additive = !look.overlay && look.shader == ShaderKind::Additive;
@@ -422,6 +428,15 @@ struct GLRenderer::Impl {
         Disable(GL_BLEND);
         DepthMask(GL_TRUE);
         BindVertexArray(0);
+    }
+
+    // The software driver's compiler library (libLLVM) pages in 25 to 50 MB of its code to build a look,
+    // counted as the game's, and then idles until the next look: let go of at once (the pages stay in the
+    // system's file cache), a scene loaded while the warm-up builds its looks one a frame does not hold
+    // them too, nor does the race.
+    void ReleaseCompilerPages() {
+        builtLook = false;
+        compilerCode.Release();
     }
 
     void EndWarmUp() {
@@ -470,6 +485,7 @@ struct GLRenderer::Impl {
     bool SkyProgram() {
         if (skyTried) return sky != 0;
         skyTried = true;
+        builtLook = true;
         std::string error;
         std::string defines = header + "#define SKY_COLUMNS " + std::to_string(kSkyColumns) + "\n#define SKY_ROWS " +
                               std::to_string(kSkyRows) + "\n";
@@ -521,6 +537,7 @@ struct GLRenderer::Impl {
         if (variant & kAnim) defines += "#define ANIM\n";
         if (variant & kFog) defines += "#define FOG\n";
         if (variant & kAdditive) defines += "#define ADDITIVE\n";
+        builtLook = true;
         std::string error;
         Program p;
         p.id = Link(defines, kSceneVertex, kSceneFragment, &error);
@@ -962,6 +979,7 @@ void GLRenderer::Render(Engine& engine) {
     BindFramebuffer(GL_FRAMEBUFFER, 0);
     d.hasFrame = true;
     gl::Flush();  // the rasteriser starts now, while the main thread goes on to the next frame
+    if (d.builtLook) d.ReleaseCompilerPages();
 }
 
 bool GLRenderer::ReadPixels(RgbaImage& out) {
