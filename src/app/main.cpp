@@ -19,6 +19,7 @@
 #include <malloc.h>
 #endif
 #include <poll.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -504,9 +505,12 @@ public:
             close(asks[1]);
             std::signal(SIGTERM, SIG_DFL);  // the game's handler only asks its frame loop to stop
             std::signal(SIGINT, SIG_DFL);
-            // The check only has to be done before the race scene is built: at the lowest priority it takes
-            // the cores when the loading screen leaves them idle and never slows the window's start.
-            setpriority(PRIO_PROCESS, 0, 19);
+            // The check only has to be done before the race scene is built: it takes the cores only when the
+            // loading screen leaves them idle and never slows the window's start. A merely lowest-priority
+            // process still keeps a core for its whole time slice when the game's thread wakes up (a few
+            // milliseconds, many times a frame); the idle class gives way at once.
+            const sched_param idle{};
+            if (sched_setscheduler(0, SCHED_IDLE, &idle) != 0) setpriority(PRIO_PROCESS, 0, 19);
             engine::Log::SetJsonLinesEnabled(false);
             engine::Log::SetStderrEnabled(false);
             fcntl(asks[0], F_SETFL, fcntl(asks[0], F_GETFL) | O_NONBLOCK);

@@ -207,6 +207,9 @@ struct CachedTexture {
 // Opaque triangles after which the frame so far goes to the rasteriser (see Render).
 constexpr uint32_t kFlushTriangles = 2000;
 
+// Looks built ahead drawn in each loading frame after the first look's.
+constexpr size_t kWarmUpsPerFrame = 2;
+
 // Staging memory for premultiplying pictures kept between uploads; anything bigger is freed after use.
 constexpr size_t kKeptScratchBytes = 256u * 1024u;
 
@@ -310,6 +313,7 @@ struct GLRenderer::Impl {
     GLuint whiteTexture = 0;
     // Looks to build ahead of a scene, one a frame, and what drawing them needs while they last.
     std::vector<GLRenderer::WarmUpLook> warmUps;
+    bool warmedAny = false;  // the first look has been drawn
     GLuint warmVao = 0, warmVbo = 0, warmCoverage = 0, warmPicture = 0;
     PFNGLRELEASESHADERCOMPILERPROC releaseShaderCompiler = nullptr;  // optional: not every driver has it
     std::unordered_map<const void*, CachedTexture> textures;
@@ -822,8 +826,12 @@ void GLRenderer::Render(Engine& engine) {
 
     BindFramebuffer(GL_FRAMEBUFFER, d.fbo);
     if (!d.warmUps.empty() && d.hasFrame) {  // the first frame shows as soon as it can
-        d.DrawWarmUp(d.warmUps.front());
-        d.warmUps.erase(d.warmUps.begin());
+        // The first look loads the driver's shader compiler as well and takes a frame of its own; the others
+        // go two a frame, so a short loading screen has built them all before the scene's first frame.
+        const size_t looks = std::min(d.warmUps.size(), d.warmedAny ? kWarmUpsPerFrame : size_t{1});
+        for (size_t i = 0; i < looks; ++i) d.DrawWarmUp(d.warmUps[i]);
+        d.warmUps.erase(d.warmUps.begin(), d.warmUps.begin() + static_cast<long>(looks));
+        d.warmedAny = true;
         if (d.warmUps.empty()) {
             d.EndWarmUp();
             // The sky's program too, while the compiler is loaded: built first in the race, it would load the
