@@ -129,7 +129,7 @@ TEST_F(RenderedScene, StaticSceneryDrawsTheSamePictureAsGatheredSceneryAndFollow
     EXPECT_EQ(rendertest::ShareOfPixelsUnlike(Capture("scene_gathered_moved.png"), grown, 0.004f), 0.0);
 }
 
-TEST_F(RenderedScene, LooksBuiltAheadDrawTheFirstAloneThenTwoAFrameAndLeaveNoMarkOnTheFrames) {
+TEST_F(RenderedScene, LooksBuiltAheadDrawOneAFrameAndLeaveNoMarkOnTheFrames) {
     BuildBoxAndBall();
     Step();
     const engine::RgbaImage plain = Capture("scene_before_warm_up.png");
@@ -144,7 +144,7 @@ TEST_F(RenderedScene, LooksBuiltAheadDrawTheFirstAloneThenTwoAFrameAndLeaveNoMar
         Look{engine::ShaderKind::Unlit, engine::RenderPass::Opaque, false, false, 4, true},
     };
     window->renderer().WarmUp(looks);
-    for (size_t left : {5u, 3u, 1u, 0u}) {
+    for (size_t left = looks.size(); left-- > 0;) {
         Step();
         SCOPED_TRACE("looks left " + std::to_string(left));
         EXPECT_EQ(window->renderer().warmUpsLeft(), left);

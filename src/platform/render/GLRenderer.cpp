@@ -207,9 +207,6 @@ struct CachedTexture {
 // Opaque triangles after which the frame so far goes to the rasteriser (see Render).
 constexpr uint32_t kFlushTriangles = 2000;
 
-// Looks built ahead drawn in each loading frame after the first look's.
-constexpr size_t kWarmUpsPerFrame = 2;
-
 // Staging memory for premultiplying pictures kept between uploads; anything bigger is freed after use.
 constexpr size_t kKeptScratchBytes = 256u * 1024u;
 
@@ -313,7 +310,6 @@ struct GLRenderer::Impl {
     GLuint whiteTexture = 0;
     // Looks to build ahead of a scene, one a frame, and what drawing them needs while they last.
     std::vector<GLRenderer::WarmUpLook> warmUps;
-    bool warmedAny = false;  // the first look has been drawn
     GLuint warmVao = 0, warmVbo = 0, warmCoverage = 0, warmPicture = 0;
     PFNGLRELEASESHADERCOMPILERPROC releaseShaderCompiler = nullptr;  // optional: not every driver has it
     std::unordered_map<const void*, CachedTexture> textures;
@@ -849,12 +845,8 @@ void GLRenderer::Render(Engine& engine) {
 
     BindFramebuffer(GL_FRAMEBUFFER, d.fbo);
     if (!d.warmUps.empty() && d.hasFrame) {  // the first frame shows as soon as it can
-        // The first look loads the driver's shader compiler as well and takes a frame of its own; the others
-        // go two a frame, so a short loading screen has built them all before the scene's first frame.
-        const size_t looks = std::min(d.warmUps.size(), d.warmedAny ? kWarmUpsPerFrame : size_t{1});
-        for (size_t i = 0; i < looks; ++i) d.DrawWarmUp(d.warmUps[i]);
-        d.warmUps.erase(d.warmUps.begin(), d.warmUps.begin() + static_cast<long>(looks));
-        d.warmedAny = true;
+        d.DrawWarmUp(d.warmUps.front());
+        d.warmUps.erase(d.warmUps.begin());
         if (d.warmUps.empty()) {
             d.DrawWarmUpSky();
             d.EndWarmUp();

@@ -53,9 +53,9 @@ public:
         int textureChannels = 0;  // 0: none; 1: a coverage picture (letters); 4: a colour picture
         bool overlay = false;     // the 2D overlay's shader with that picture (shader and pass unused)
     };
-    // Builds each look's shader and draws it once into a single pixel that the frame then clears, in the
-    // frames that follow (a loading screen's): the first look alone, then two a frame, so the coming scene's
-    // first frame compiles nothing. When the last is drawn the driver may free its shader compiler until a new shader is needed.
+    // Builds each look's shader and draws it once into a single pixel that the frame then clears, one look
+    // in each of the frames that follow (a loading screen's), so the coming scene's first frame compiles
+    // nothing. When the last is drawn the driver may free its shader compiler until a new shader is needed.
     void WarmUp(std::vector<WarmUpLook> looks);
     // Looks still to draw.
     size_t warmUpsLeft() const;

@@ -97,25 +97,23 @@ void GameWindow::PrepareOpen() {
 }
 
 std::unique_ptr<GameWindow> GameWindow::Open(const WindowSettings& settings, std::string* error) {
-    auto fail = [&](const std::string& why) {
-        if (error) *error = why;
-        return std::unique_ptr<GameWindow>();
-    };
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
     // Mesa's software rasteriser opens through EGL on X: SDL's GLX path builds and drops a whole context of
     // its own just to list the GLX extensions (20 to 40 ms of that driver's start). A player's own setting
     // of the hint is kept, and a window that will not open this way is tried again through GLX.
     const bool eglFirst = DriverPreload().joinable();
-    if (eglFirst) SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    if (eglFirst) {
+        DriverPreload().join();
+        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    }
 #endif
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return std::unique_ptr<GameWindow>();
+    };
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return fail(std::string("SDL video did not start: ") + SDL_GetError() +
                     " (with no display, set SDL_VIDEODRIVER=offscreen)");
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-    // SDL's video start (the display connection, its screens and input devices) touches no GL, so it goes
-    // on while the driver is still being loaded; the window below is the first to need the driver.
-    if (DriverPreload().joinable()) DriverPreload().join();
-#endif
 
     std::unique_ptr<GameWindow> w(new GameWindow());
     w->m_settings = settings;
