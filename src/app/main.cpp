@@ -509,8 +509,11 @@ public:
             // loading screen leaves them idle and never slows the window's start. A merely lowest-priority
             // process still keeps a core for its whole time slice when the game's thread wakes up (a few
             // milliseconds, many times a frame); the idle class gives way at once.
+#ifdef SCHED_IDLE
             const sched_param idle{};
-            if (sched_setscheduler(0, SCHED_IDLE, &idle) != 0) setpriority(PRIO_PROCESS, 0, 19);
+            if (sched_setscheduler(0, SCHED_IDLE, &idle) != 0)
+#endif
+                setpriority(PRIO_PROCESS, 0, 19);
             engine::Log::SetJsonLinesEnabled(false);
             engine::Log::SetStderrEnabled(false);
             fcntl(asks[0], F_SETFL, fcntl(asks[0], F_GETFL) | O_NONBLOCK);
