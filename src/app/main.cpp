@@ -19,6 +19,7 @@
 #include <malloc.h>
 #endif
 #include <poll.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -504,9 +505,15 @@ public:
             close(asks[1]);
             std::signal(SIGTERM, SIG_DFL);  // the game's handler only asks its frame loop to stop
             std::signal(SIGINT, SIG_DFL);
-            // The check only has to be done before the race scene is built: at the lowest priority it takes
-            // the cores when the loading screen leaves them idle and never slows the window's start.
-            setpriority(PRIO_PROCESS, 0, 19);
+            // The check only has to be done before the race scene is built: it takes the cores only when the
+            // loading screen leaves them idle and never slows the window's start. A merely lowest-priority
+            // process still keeps a core for its whole time slice when the game's thread wakes up (a few
+            // milliseconds, many times a frame); the idle class gives way at once.
+#ifdef SCHED_IDLE
+            const sched_param idle{};
+            if (sched_setscheduler(0, SCHED_IDLE, &idle) != 0)
+#endif
+                setpriority(PRIO_PROCESS, 0, 19);
             engine::Log::SetJsonLinesEnabled(false);
             engine::Log::SetStderrEnabled(false);
             fcntl(asks[0], F_SETFL, fcntl(asks[0], F_GETFL) | O_NONBLOCK);
@@ -529,12 +536,20 @@ public:
     // empty when the stage (or all the data) can be used, else what is wrong with it.
     std::string WaitForStage(int index) {
         const std::string ok = "ok " + std::to_string(index) + "\n";
-        if (!WriteAll(m_ask, std::to_string(index) + "\n")) return Wait();
+        if (m_asked != index && !Ask(index)) return Wait();
         for (;;) {
             const size_t answers = AnswersEnd();
             if (m_received.substr(0, answers).find(ok) != std::string::npos) return {};
             if (answers < m_received.size() || !ReadSome()) return Wait();  // the verdict came first
         }
+    }
+
+    // Tells the child which stage the race will wait for, ahead of time: it answers between two stages, so a
+    // question first put as the race scene is built would wait for the stage the child is on.
+    bool Ask(int index) {
+        if (m_pid <= 0 || !WriteAll(m_ask, std::to_string(index) + "\n")) return false;
+        m_asked = index;
+        return true;
     }
 
     // Without blocking: true (and the problem, empty when there is none) once the whole verdict is in.
@@ -632,6 +647,7 @@ private:
 
     pid_t m_pid = -1;
     int m_read = -1, m_ask = -1;
+    int m_asked = 0;  // the stage last asked about (1-based; 0 for none)
     std::string m_received;
 };
 
@@ -882,14 +898,23 @@ int main(int argc, char** argv) {
     int verdictPoll = -1;
     if (!options.headless && options.screenshot.empty() && forkedCheck.Start(assets)) {
         // The first race scene waits for its own stage only; a later scene waits for the whole verdict.
-        e.scenes().beforeActivation = [&e, &forkedCheck, refuseData] {
+        // The stage the race will lay out, as its loop index in the catalogue (0 while the game state has none).
+        auto raceStage = [] {
             const StageConfigFile* catalogue = GameMainControl::Instance().StageConfig();
             const int stage = GameMainControl::Instance().SceneData.stageIndex;
-            if (!catalogue || stage < 1) return refuseData(forkedCheck.Wait());
-            refuseData(forkedCheck.WaitForStage(catalogue->GetLoopIndex(stage)));
+            return catalogue && stage >= 1 ? catalogue->GetLoopIndex(stage) : 0;
+        };
+        e.scenes().beforeActivation = [&e, &forkedCheck, refuseData, raceStage] {
+            const int stage = raceStage();
+            if (stage < 1) return refuseData(forkedCheck.Wait());
+            refuseData(forkedCheck.WaitForStage(stage));
             if (forkedCheck.Pending()) e.scenes().beforeActivation = [&forkedCheck, refuseData] { refuseData(forkedCheck.Wait()); };
         };
-        verdictPoll = e.AddSystem(engine::FramePhase::Input, [&e, &forkedCheck, refuseData] {
+        verdictPoll = e.AddSystem(engine::FramePhase::Input, [&e, &forkedCheck, refuseData, raceStage, asked = false]() mutable {
+            // Asked once, as soon as the game state knows the stage (the start scene's first frame).
+            if (!asked) {
+                if (const int stage = raceStage(); stage >= 1) asked = forkedCheck.Ask(stage) || !forkedCheck.Pending();
+            }
             if (std::string problem; forkedCheck.Poll(problem)) {
                 e.scenes().beforeActivation = nullptr;
                 refuseData(problem);

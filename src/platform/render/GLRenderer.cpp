@@ -519,12 +519,35 @@ struct GLRenderer::Impl {
             if (clip.w > 0.0f) bottom = std::clamp(clip.y / clip.w - 0.15f, -1.0f, 1.0f);
         }
         Uniform1f(skyBottom, bottom);
+        DrawSkyBands();
+    }
+
+    // Behind the scene: tested against its depth, never writing it, replacing what is there.
+    static void DrawSkyBands() {
         Disable(GL_CULL_FACE);
         Disable(GL_BLEND);
         Enable(GL_DEPTH_TEST);
         DepthFunc(GL_LEQUAL);
         DepthMask(GL_FALSE);
         DrawArrays(GL_TRIANGLES, 0, 6 * kSkyColumns * kSkyRows);
+    }
+
+    // The sky drawn once into the corner pixel with the frame's state, after the looks built ahead: its
+    // program is built while the driver's compiler is still loaded (built first in the race, it would load
+    // the compiler's built-in functions again, about 6 MB, and keep them), and the race's first frame,
+    // which draws it, compiles nothing for it.
+    void DrawWarmUpSky() {
+        if (!warmVao || !SkyProgram()) return;
+        Viewport(0, 0, 1, 1);
+        UseProgram(sky);
+        const Matrix4 identity(1.0f);
+        UniformMatrix4fv(skyInverse, 1, GL_FALSE, &identity[0][0]);
+        Uniform3f(skyCamera, 0.0f, 0.0f, 0.0f);
+        Uniform1f(skyBottom, -1.0f);
+        BindVertexArray(warmVao);
+        DrawSkyBands();
+        DepthMask(GL_TRUE);
+        BindVertexArray(0);
     }
 
     Program* SceneProgram(unsigned variant) {
@@ -842,10 +865,8 @@ void GLRenderer::Render(Engine& engine) {
         d.DrawWarmUp(d.warmUps.front());
         d.warmUps.erase(d.warmUps.begin());
         if (d.warmUps.empty()) {
+            d.DrawWarmUpSky();
             d.EndWarmUp();
-            // The sky's program too, while the compiler is loaded: built first in the race, it would load the
-            // compiler's built-in functions again (about 6 MB) and keep them for the rest of the run.
-            d.SkyProgram();
             if (d.releaseShaderCompiler) d.releaseShaderCompiler();
         }
     }

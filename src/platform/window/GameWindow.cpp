@@ -98,7 +98,14 @@ void GameWindow::PrepareOpen() {
 
 std::unique_ptr<GameWindow> GameWindow::Open(const WindowSettings& settings, std::string* error) {
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
-    if (DriverPreload().joinable()) DriverPreload().join();
+    // Mesa's software rasteriser opens through EGL on X: SDL's GLX path builds and drops a whole context of
+    // its own just to list the GLX extensions (20 to 40 ms of that driver's start). A player's own setting
+    // of the hint is kept, and a window that will not open this way is tried again through GLX.
+    const bool eglFirst = DriverPreload().joinable();
+    if (eglFirst) {
+        DriverPreload().join();
+        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    }
 #endif
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
@@ -124,8 +131,17 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowSettings& settings, std
     if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (settings.hidden) flags |= SDL_WINDOW_HIDDEN;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    w->m_window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   std::max(1, settings.width), std::max(1, settings.height), flags);
+    auto create = [&] {
+        return SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                std::max(1, settings.width), std::max(1, settings.height), flags);
+    };
+    w->m_window = create();
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    if (!w->m_window && eglFirst) {
+        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
+        w->m_window = create();
+    }
+#endif
     if (!w->m_window) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return fail(std::string("cannot open the window: ") + SDL_GetError());
