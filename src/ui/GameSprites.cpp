@@ -16,9 +16,11 @@ using engine::Vector4;
 // A raised button: a darker lip under a face with a soft top-to-bottom gradient and a light top edge.
 void ButtonFace(const std::string& name, const char* light, const char* dark, const char* lip) {
     engine::AddDrawnSprite(name, 128, 128, Vector4(44, 52, 44, 40), [=](PixelCanvas& c) {
-        c.FillRoundedRect({4, 12, 120, 112}, 36, Hex(lip));
-        c.FillRoundedRectGradient({4, 4, 120, 108}, 36, Hex(light), Hex(dark));
-        c.StrokeRoundedRect({8, 8, 112, 100}, 32, 3, Color(1, 1, 1, 0.35f));
+        c.DrawSymmetric(true, false, [&](PixelCanvas& half) {
+            half.FillRoundedRect({4, 12, 120, 112}, 36, Hex(lip));
+            half.FillRoundedRectGradient({4, 4, 120, 108}, 36, Hex(light), Hex(dark));
+            half.StrokeRoundedRect({8, 8, 112, 100}, 32, 3, Color(1, 1, 1, 0.35f));
+        });
     });
 }
 
@@ -187,11 +189,14 @@ void RegisterGameSprites() {
     GameIcon("icon_income", 0xF0D6);  // a banknote
     GameIcon("icon_minus", 0xF068);
     // A soft rounded shadow that nine-slices under panels and buttons.
+    // Eight passes over the picture, so only its top-left quarter is shaded.
     engine::AddDrawnSprite("shadow_soft", 128, 128, Vector4(48.0f), [](PixelCanvas& c) {
-        for (int i = 0; i < 8; ++i) {
-            const float inset = static_cast<float>(i) * 2.0f;
-            c.FillRoundedRect({inset, inset, 128 - 2 * inset, 128 - 2 * inset}, 44 - inset, Color(0, 0, 0, 0.07f));
-        }
+        c.DrawSymmetric(true, true, [](PixelCanvas& quarter) {
+            for (int i = 0; i < 8; ++i) {
+                const float inset = static_cast<float>(i) * 2.0f;
+                quarter.FillRoundedRect({inset, inset, 128 - 2 * inset, 128 - 2 * inset}, 44 - inset, Color(0, 0, 0, 0.07f));
+            }
+        });
     });
 
     engine::AddDrawnSprite("map_page_meadow", kPageW, kPageH, Vector4(0.0f), Meadow);

@@ -2,6 +2,8 @@
 // fill amounts show the right share of an image.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/ui/GeneratedSprites.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PixelCanvas.h"
@@ -40,6 +42,44 @@ TEST(PixelCanvasTest, ShapesCoverTheirInsideWithSmoothEdges) {
     EXPECT_NEAR(mixed.r, 0.5f, 0.01f);
     EXPECT_NEAR(mixed.b, 0.5f, 0.01f);
     EXPECT_NEAR(mixed.a, 1.0f, 0.01f);
+}
+
+// A symmetric picture drawn by its half or quarter and mirrored has every byte of the picture drawn whole:
+// the soft shadow's eight passes, a raised button's gradient face, and odd sizes whose middle line is shared.
+TEST(PixelCanvasTest, ASymmetricPictureDrawnByHalvesMatchesItDrawnWhole) {
+    struct Case {
+        const char* what;
+        int w, h;
+        bool mirrorX, mirrorY;
+        std::function<void(PixelCanvas&)> draw;
+    };
+    const Case cases[] = {
+        {"soft shadow", 128, 128, true, true,
+         [](PixelCanvas& c) {
+             for (int i = 0; i < 8; ++i) {
+                 const float inset = static_cast<float>(i) * 2.0f;
+                 c.FillRoundedRect({inset, inset, 128 - 2 * inset, 128 - 2 * inset}, 44 - inset, Color(0, 0, 0, 0.07f));
+             }
+         }},
+        {"button face", 128, 128, true, false,
+         [](PixelCanvas& c) {
+             c.FillRoundedRect({4, 12, 120, 112}, 36, Hex("#2A7D27"));
+             c.FillRoundedRectGradient({4, 4, 120, 108}, 36, Hex("#7BE05A"), Hex("#3FB33A"));
+             c.StrokeRoundedRect({8, 8, 112, 100}, 32, 3, Color(1, 1, 1, 0.35f));
+         }},
+        {"odd-sized ring on a disc", 9, 7, true, true,
+         [](PixelCanvas& c) {
+             c.FillCircle({4.5f, 3.5f}, 3, Color(0.2f, 0.4f, 0.6f, 0.8f));
+             c.StrokeCircle({4.5f, 3.5f}, 3.4f, 1, Color(1, 1, 1, 0.5f));
+         }},
+    };
+    for (const Case& k : cases) {
+        PixelCanvas whole(k.w, k.h), mirrored(k.w, k.h);
+        k.draw(whole);
+        mirrored.DrawSymmetric(k.mirrorX, k.mirrorY, k.draw);
+        EXPECT_EQ(mirrored.pixels(), whole.pixels()) << k.what;
+        EXPECT_GT(whole.At(k.w / 2, k.h / 2).a + whole.At(k.w - 1, k.h / 2).a, 0.0f) << k.what << " draws something";
+    }
 }
 
 TEST(GeneratedSpritesTest, EveryPictureIsRegisteredByNameAndNotBlank) {

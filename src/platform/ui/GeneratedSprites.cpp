@@ -45,14 +45,19 @@ void RegisterGeneratedSprites() {
     Add("rounded", 96, 96, Vector4(32.0f), [=](PixelCanvas& c) { c.FillRoundedRect({0, 0, 96, 96}, 30, white); });
     Add("rounded_outline", 96, 96, Vector4(32.0f), [=](PixelCanvas& c) { c.StrokeRoundedRect({1, 1, 94, 94}, 30, 6, white); });
     Add("mask_round", 96, 96, Vector4(32.0f), [=](PixelCanvas& c) { c.FillRoundedRect({0, 0, 96, 96}, 30, white); });
+    // The panels are drawn by halves or quarters (their sides mirror each other).
     Add("panel", 128, 128, Vector4(48.0f), [=](PixelCanvas& c) {
-        c.FillRoundedRect({2, 6, 124, 120}, 40, Color(0, 0, 0, 0.25f));
-        c.FillRoundedRectGradient({2, 2, 124, 118}, 40, Hex("#FFFFFF"), Hex("#E8EEF6"));
-        c.StrokeRoundedRect({2, 2, 124, 118}, 40, 4, Hex("#C9D6E8"));
+        c.DrawSymmetric(true, false, [](PixelCanvas& half) {
+            half.FillRoundedRect({2, 6, 124, 120}, 40, Color(0, 0, 0, 0.25f));
+            half.FillRoundedRectGradient({2, 2, 124, 118}, 40, Hex("#FFFFFF"), Hex("#E8EEF6"));
+            half.StrokeRoundedRect({2, 2, 124, 118}, 40, 4, Hex("#C9D6E8"));
+        });
     });
     Add("panel_dark", 128, 128, Vector4(48.0f), [=](PixelCanvas& c) {
-        c.FillRoundedRect({0, 0, 128, 128}, 40, Color(0.06f, 0.08f, 0.14f, 0.82f));
-        c.StrokeRoundedRect({1, 1, 126, 126}, 40, 3, Color(1, 1, 1, 0.18f));
+        c.DrawSymmetric(true, true, [](PixelCanvas& quarter) {
+            quarter.FillRoundedRect({0, 0, 128, 128}, 40, Color(0.06f, 0.08f, 0.14f, 0.82f));
+            quarter.StrokeRoundedRect({1, 1, 126, 126}, 40, 3, Color(1, 1, 1, 0.18f));
+        });
     });
     Add("tip_bg", 96, 96, Vector4(32.0f), [=](PixelCanvas& c) { c.FillRoundedRect({0, 0, 96, 96}, 30, Color(0, 0, 0, 0.6f)); });
     Add("bar_bg", 64, 32, Vector4(16, 16, 16, 16), [=](PixelCanvas& c) {
@@ -73,8 +78,10 @@ void RegisterGeneratedSprites() {
         c.FillRoundedRectGradient({4, 4, 120, 108}, 36, Hex("#FFFFFF"), Hex("#D9DEE4"));
     });
     Add("btn_round", 128, 128, Vector4(0.0f), [=](PixelCanvas& c) {
-        c.FillCircle({64, 68}, 58, Color(0, 0, 0, 0.3f));
-        c.FillCircleGradient({64, 62}, 58, Hex("#FFFFFF"), Hex("#DCE3EC"));
+        c.DrawSymmetric(true, false, [](PixelCanvas& half) {
+            half.FillCircle({64, 68}, 58, Color(0, 0, 0, 0.3f));
+            half.FillCircleGradient({64, 62}, 58, Hex("#FFFFFF"), Hex("#DCE3EC"));
+        });
     });
 
     Icon("icon_gear", 0xF013);

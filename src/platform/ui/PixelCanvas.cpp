@@ -23,7 +23,7 @@ float RoundedRectDistance(Vector2 p, const Rect& r, float radius) {
 }
 
 PixelCanvas::PixelCanvas(int width, int height)
-    : m_width(std::max(1, width)), m_height(std::max(1, height)),
+    : m_width(std::max(1, width)), m_height(std::max(1, height)), m_clipX(m_width), m_clipY(m_height),
       m_pixels(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 4, 0) {}
 
 Color PixelCanvas::At(int x, int y) const {
@@ -61,7 +61,7 @@ void PixelCanvas::Blend(int x, int y, const Color& c, float coverage) {
 template <class F>
 void PixelCanvas::Shade(float x0, float y0, float x1, float y1, F&& shade) {
     int ix0 = std::max(0, static_cast<int>(std::floor(x0)) - 1), iy0 = std::max(0, static_cast<int>(std::floor(y0)) - 1);
-    int ix1 = std::min(m_width - 1, static_cast<int>(std::ceil(x1)) + 1), iy1 = std::min(m_height - 1, static_cast<int>(std::ceil(y1)) + 1);
+    int ix1 = std::min(m_clipX - 1, static_cast<int>(std::ceil(x1)) + 1), iy1 = std::min(m_clipY - 1, static_cast<int>(std::ceil(y1)) + 1);
     for (int y = iy0; y <= iy1; ++y) {
         for (int x = ix0; x <= ix1; ++x) {
             Color c;
@@ -190,6 +190,21 @@ bool PixelCanvas::DrawIcon(char32_t codepoint, Vector2 centre, float size, const
         return n > 0 ? sum / n : 0.0f;
     });
     return true;
+}
+
+void PixelCanvas::DrawSymmetric(bool mirrorX, bool mirrorY, const std::function<void(PixelCanvas&)>& draw) {
+    // The first half takes the middle column or row of an odd size, which mirrors onto itself.
+    m_clipX = mirrorX ? (m_width + 1) / 2 : m_width;
+    m_clipY = mirrorY ? (m_height + 1) / 2 : m_height;
+    draw(*this);
+    m_clipX = m_width;
+    m_clipY = m_height;
+    const auto texel = [this](int x, int y) { return m_pixels.begin() + (static_cast<long>(y) * m_width + x) * 4; };
+    if (mirrorX)
+        for (int y = 0; y < m_height; ++y)
+            for (int x = 0; x < m_width / 2; ++x) std::copy_n(texel(x, y), 4, texel(m_width - 1 - x, y));
+    if (mirrorY)
+        for (int y = 0; y < m_height / 2; ++y) std::copy_n(texel(0, y), static_cast<long>(m_width) * 4, texel(0, m_height - 1 - y));
 }
 
 SpritePtr PixelCanvas::ToSprite(std::string name, Vector4 border) const {

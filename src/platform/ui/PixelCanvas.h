@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,12 @@ public:
     // An icon-font glyph scaled to fit a box of `size` pixels centred on `centre`. False without the font.
     bool DrawIcon(char32_t codepoint, Vector2 centre, float size, const Color& c);
 
+    // For a picture symmetric about its vertical centre line (mirrorX) and/or its horizontal one (mirrorY):
+    // `draw` shades only the left half and/or the top half, which is then mirrored over the rest. The same
+    // pixels as drawing it whole (a pixel's shade depends only on its distance from those lines) for half or
+    // a quarter of the work. What was on the canvas beyond those halves is replaced.
+    void DrawSymmetric(bool mirrorX, bool mirrorY, const std::function<void(PixelCanvas&)>& draw);
+
     SpritePtr ToSprite(std::string name, Vector4 border = Vector4(0.0f)) const;
 
 private:
@@ -48,6 +55,8 @@ private:
 
     int m_width;
     int m_height;
+    // Shading stops short of these (exclusive) while a symmetric picture draws its first part.
+    int m_clipX = 0, m_clipY = 0;
     std::vector<uint8_t> m_pixels;
 };
 
