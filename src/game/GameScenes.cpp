@@ -1,7 +1,10 @@
 #include "game/GameScenes.h"
 
+#include <algorithm>
+#include <atomic>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "core/sound/GameSoundManager.h"
 #include "core/sound/GameSounds.h"
@@ -108,13 +111,26 @@ std::vector<std::function<void()>> RaceScenePreparation() {
     const std::vector<GameSounds::ClipInfo>& clips = GameSounds::All();
 #ifndef __EMSCRIPTEN__
     // Shared by the step that starts the synthesis and the one that waits for it; a load abandoned between
-    // them still waits for the clips when its steps go.
-    auto synthesis = std::make_shared<std::future<void>>();
+    // them still waits for the clips when its steps go. Two workers take the clips from the end of the list,
+    // where the longest (the crowd and the music) are, so they finish together while the main thread waits.
+    struct Synthesis {
+        std::atomic<size_t> left{0};
+        std::vector<std::future<void>> workers;
+    };
+    auto synthesis = std::make_shared<Synthesis>();
     steps.push_back([synthesis, &clips] {
         GameSounds::Register();
-        *synthesis = std::async(std::launch::async, [&clips] {
-            for (const GameSounds::ClipInfo& clip : clips) engine::AudioClips::Load(clip.path);
-        });
+        synthesis->left = clips.size();
+        const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 2u);
+        for (unsigned w = 0; w < workers; ++w) {
+            synthesis->workers.push_back(std::async(std::launch::async, [state = synthesis.get(), &clips] {
+                for (size_t left = state->left.load(); left > 0;)
+                    if (state->left.compare_exchange_weak(left, left - 1)) {
+                        engine::AudioClips::Load(clips[left - 1].path);
+                        left = state->left.load();
+                    }
+            }));
+        }
     });
 #endif
     steps.push_back([] {
@@ -135,7 +151,8 @@ std::vector<std::function<void()>> RaceScenePreparation() {
     }
 #else
     steps.push_back([synthesis] {
-        if (synthesis->valid()) synthesis->get();
+        for (std::future<void>& worker : synthesis->workers) worker.get();
+        synthesis->workers.clear();
     });
 #endif
     return steps;
