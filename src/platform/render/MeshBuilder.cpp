@@ -9,7 +9,7 @@ namespace engine {
 
 namespace {
 
-MeshPtr Finish(MeshPtr mesh, const char* name) {
+MeshPtr FinishMesh(MeshPtr mesh, const char* name) {
     mesh->name = name;
     mesh->RecalculateBounds();
     mesh->MarkChanged();
@@ -103,7 +103,7 @@ MeshPtr CreateBox(const Vector3& size) {
         }
         mesh->indices.insert(mesh->indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
-    return Finish(mesh, "Box");
+    return FinishMesh(mesh, "Box");
 }
 
 MeshPtr CreatePlane(float width, float depth, int segmentsX, int segmentsZ) {
@@ -127,7 +127,7 @@ MeshPtr CreatePlane(float width, float depth, int segmentsX, int segmentsZ) {
             mesh->indices.insert(mesh->indices.end(), {a, b, c, a, c, d});
         }
     }
-    return Finish(mesh, "Plane");
+    return FinishMesh(mesh, "Plane");
 }
 
 MeshPtr CreateSphere(float radius, int segments, int rings) {
@@ -141,7 +141,7 @@ MeshPtr CreateSphere(float radius, int segments, int rings) {
         profile.push_back({r, radius * std::sin(phi), std::cos(phi), std::sin(phi)});
     }
     Lathe(*mesh, profile, segments);
-    return Finish(mesh, "Sphere");
+    return FinishMesh(mesh, "Sphere");
 }
 
 MeshPtr CreateCylinder(float radius, float height, int segments, bool caps) {
@@ -153,7 +153,7 @@ MeshPtr CreateCylinder(float radius, float height, int segments, bool caps) {
         Disc(*mesh, radius, h, true, segments);
         Disc(*mesh, radius, -h, false, segments);
     }
-    return Finish(mesh, "Cylinder");
+    return FinishMesh(mesh, "Cylinder");
 }
 
 MeshPtr CreateCone(float radius, float height, int segments, bool cap) {
@@ -165,7 +165,7 @@ MeshPtr CreateCone(float radius, float height, int segments, bool cap) {
     const float len = std::sqrt(1.0f + slope * slope);
     Lathe(*mesh, {{radius, -h, 1.0f / len, slope / len}, {0.0f, h, 1.0f / len, slope / len}}, segments);
     if (cap) Disc(*mesh, radius, -h, false, segments);
-    return Finish(mesh, "Cone");
+    return FinishMesh(mesh, "Cone");
 }
 
 MeshPtr CreateCapsule(float radius, float height, int segments, int capRings) {
@@ -186,18 +186,18 @@ MeshPtr CreateCapsule(float radius, float height, int segments, int capRings) {
         profile.push_back({r, straight + radius * std::sin(phi), std::cos(phi), std::sin(phi)});
     }
     Lathe(*mesh, profile, segments);
-    return Finish(mesh, "Capsule");
+    return FinishMesh(mesh, "Capsule");
 }
 
 MeshPtr CreateRibbon(const SplineCurve& curve, const RibbonSettings& settings) {
     auto mesh = std::make_shared<Mesh>();
     mesh->name = "Ribbon";
-    if (curve.IsEmpty()) return Finish(mesh, "Ribbon");
+    if (curve.IsEmpty()) return FinishMesh(mesh, "Ribbon");
     const float length = curve.Length();
     const float start = std::clamp(settings.startDistance, 0.0f, length);
     const float end = settings.endDistance < 0.0f ? length : std::clamp(settings.endDistance, 0.0f, length);
     const float span = end - start;
-    if (span <= 0.0f) return Finish(mesh, "Ribbon");
+    if (span <= 0.0f) return FinishMesh(mesh, "Ribbon");
     int segments = settings.segments;
     if (segments <= 0)
         segments = std::max(1, static_cast<int>(std::ceil(span / std::max(1e-3f, settings.segmentLength))));
@@ -227,7 +227,7 @@ MeshPtr CreateRibbon(const SplineCurve& curve, const RibbonSettings& settings) {
             mesh->indices.insert(mesh->indices.end(), {a, b, c, a, c, d});
         }
     }
-    return Finish(mesh, "Ribbon");
+    return FinishMesh(mesh, "Ribbon");
 }
 
 }  // namespace engine
