@@ -114,21 +114,16 @@ std::vector<std::function<void()>> RaceScenePreparation() {
     // them still waits for the clips when its steps go. Two workers take the clips from the end of the list,
     // where the longest (the crowd and the music) are, so they finish together while the main thread waits.
     struct Synthesis {
-        std::atomic<size_t> left{0};
+        std::atomic<size_t> taken{0};  // clips handed to a worker so far, counted from the end of the list
         std::vector<std::future<void>> workers;
     };
     auto synthesis = std::make_shared<Synthesis>();
     steps.push_back([synthesis, &clips] {
         GameSounds::Register();
-        synthesis->left = clips.size();
         const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 2u);
         for (unsigned w = 0; w < workers; ++w) {
             synthesis->workers.push_back(std::async(std::launch::async, [state = synthesis.get(), &clips] {
-                for (size_t left = state->left.load(); left > 0;)
-                    if (state->left.compare_exchange_weak(left, left - 1)) {
-                        engine::AudioClips::Load(clips[left - 1].path);
-                        left = state->left.load();
-                    }
+                for (size_t i; (i = state->taken.fetch_add(1)) < clips.size();) engine::AudioClips::Load(clips[clips.size() - 1 - i].path);
             }));
         }
     });
