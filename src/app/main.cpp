@@ -111,6 +111,11 @@ constexpr int kMaxStageFlag = 1000000;
 // Game time a screenshot waits for its event before giving up: five minutes, longer than any race.
 constexpr long long kMaxEventWaitFrames = 60LL * 60 * 5;
 
+// Time of each loading frame the race scene's looks may take after the first look of that frame: the seven
+// take 35 to 45 ms on the software rasteriser, so they are built in the loading page's first two or three
+// frames, long before its 0.2 s wait ends, and the race's first frame compiles nothing.
+constexpr std::chrono::milliseconds kWarmUpShare{12};
+
 // px: the icon goes into the icon theme's 256x256 folder, which menus scale down from.
 constexpr int kAppIconSize = 256;
 
@@ -748,7 +753,7 @@ int Run(engine::Engine& e, engine::GameWindow* window, const Options& options, G
             Look{engine::ShaderKind::Unlit, engine::RenderPass::Opaque, false, false, 4, true},
             Look{engine::ShaderKind::Additive, engine::RenderPass::Particles, false, true, 4, false},
             Look{engine::ShaderKind::Unlit, engine::RenderPass::Opaque, false, true, 0, false},
-        });
+        }, kWarmUpShare);
         {
             StartupTimer timer(e);
             // An autopilot told to play N races closes the window after them, as a headless run ends.

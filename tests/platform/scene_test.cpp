@@ -256,6 +256,29 @@ TEST_F(SceneLoadTest, AsyncLoadHoldsAtPointNineUntilActivationAllowed) {
     EXPECT_EQ(engine::SceneManager::GetActiveScene()->buildIndex, 1);
 }
 
+// Known before the frame's end: whether it replaces the scene (a window leaves such a frame undrawn).
+TEST_F(SceneLoadTest, AFrameKnowsWhetherItsEndReplacesTheScene) {
+    engine::SceneSystem& scenes = engine.scenes();
+    EXPECT_FALSE(scenes.ReplacesSceneAtEndOfFrame());
+    auto op = engine::SceneManager::LoadSceneAsync(1);
+    op->allowSceneActivation = true;
+    EXPECT_FALSE(scenes.ReplacesSceneAtEndOfFrame()) << "its files are not read yet";
+    op->allowSceneActivation = false;
+    for (int i = 0; i < 4; ++i) Step();
+    ASSERT_FLOAT_EQ(op->progress(), 0.9f);
+    EXPECT_FALSE(scenes.ReplacesSceneAtEndOfFrame()) << "ready, but held";
+    op->allowSceneActivation = true;
+    EXPECT_TRUE(scenes.ReplacesSceneAtEndOfFrame());
+    Step();
+    EXPECT_TRUE(op->isDone());
+    EXPECT_FALSE(scenes.ReplacesSceneAtEndOfFrame());
+    engine::SceneManager::LoadScene("loading");
+    EXPECT_TRUE(scenes.ReplacesSceneAtEndOfFrame());
+    Step();
+    EXPECT_NE(GameObject::Find("loading-object"), nullptr);
+    EXPECT_FALSE(scenes.ReplacesSceneAtEndOfFrame());
+}
+
 TEST_F(SceneLoadTest, PreparationRunsAStepAFrameAfterTheFilesAndOnlyForTheFirstLoad) {
     std::vector<std::string> ran;
     engine.scenes().SetPreparation(1, {[&] { ran.push_back("sounds"); }, [&] { ran.push_back("pictures"); }});

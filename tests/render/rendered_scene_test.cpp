@@ -2,6 +2,8 @@
 // the colours the light, fog and materials should give.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "RenderTestKit.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderWorld.h"
@@ -129,7 +131,7 @@ TEST_F(RenderedScene, StaticSceneryDrawsTheSamePictureAsGatheredSceneryAndFollow
     EXPECT_EQ(rendertest::ShareOfPixelsUnlike(Capture("scene_gathered_moved.png"), grown, 0.004f), 0.0);
 }
 
-TEST_F(RenderedScene, LooksBuiltAheadDrawOneAFrameAndLeaveNoMarkOnTheFrames) {
+TEST_F(RenderedScene, LooksBuiltAheadDrawInTheirShareOfEachFrameAndLeaveNoMarkOnTheFrames) {
     BuildBoxAndBall();
     Step();
     const engine::RgbaImage plain = Capture("scene_before_warm_up.png");
@@ -143,13 +145,23 @@ TEST_F(RenderedScene, LooksBuiltAheadDrawOneAFrameAndLeaveNoMarkOnTheFrames) {
         Look{engine::ShaderKind::Additive, engine::RenderPass::Particles, false, true, 4, false},
         Look{engine::ShaderKind::Unlit, engine::RenderPass::Opaque, false, false, 4, true},
     };
-    window->renderer().WarmUp(looks);
-    for (size_t left = looks.size(); left-- > 0;) {
-        Step();
-        SCOPED_TRACE("looks left " + std::to_string(left));
-        EXPECT_EQ(window->renderer().warmUpsLeft(), left);
-        // The corner pixel the looks are drawn into is cleared with the rest of the frame.
-        EXPECT_EQ(rendertest::ShareOfPixelsUnlike(Capture("scene_warm_up.png"), plain, 0.004f), 0.0);
+    // No share: one look a frame. A share no frame uses up: every look in the first frame.
+    const struct {
+        std::chrono::steady_clock::duration share;
+        std::vector<size_t> leftAfterEachFrame;
+    } cases[] = {
+        {std::chrono::steady_clock::duration::zero(), {5, 4, 3, 2, 1, 0}},
+        {std::chrono::hours(1), {0}},
+    };
+    for (const auto& c : cases) {
+        window->renderer().WarmUp(looks, c.share);
+        for (size_t left : c.leftAfterEachFrame) {
+            Step();
+            SCOPED_TRACE("looks left " + std::to_string(left));
+            EXPECT_EQ(window->renderer().warmUpsLeft(), left);
+            // The corner pixel the looks are drawn into is cleared with the rest of the frame.
+            EXPECT_EQ(rendertest::ShareOfPixelsUnlike(Capture("scene_warm_up.png"), plain, 0.004f), 0.0);
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/input/Input.h"
 #include "platform/render/DriverPages.h"
 #include "platform/render/Renderer.h"
+#include "platform/scene/SceneManager.h"
 
 namespace {
 
@@ -99,6 +100,27 @@ TEST_F(WindowLoop, RunsUntilQuitAtTheTargetFrameRate) {
     EXPECT_GE(elapsed, 11u * 1000u / 30u);
     // Game time followed the wall clock, not the headless 1/60 s.
     EXPECT_GT(engine.time().time, 11.0 / 30.0 - 0.02);
+}
+
+// A frame whose end replaces the scene is not drawn in the window's loop (nobody would see it); the frames
+// before and after are.
+TEST_F(WindowLoop, AFrameWhoseEndReplacesTheSceneIsNotDrawn) {
+    engine.scenes().SetBuildList({
+        {"first", [] { engine::GameObject::Create("leaver")->AddComponent<QuitAfter>()->limit = 1000; }, {}},
+        {"second", [] { engine::GameObject::Create("quitter")->AddComponent<QuitAfter>()->limit = 4; }, {}},
+    });
+    engine.scenes().LoadSceneNow(0);
+    struct LoadSecondAt : engine::Component {
+        int frames = 0;
+        void Update() override {
+            if (++frames == 3) engine::SceneManager::LoadScene(1);
+        }
+    };
+    engine::GameObject::Create("loader")->AddComponent<LoadSecondAt>();
+    EXPECT_EQ(window->Run(engine), 0);
+    ASSERT_NE(engine::GameObject::Find("quitter"), nullptr);
+    EXPECT_EQ(engine.time().frameCount, 7);
+    EXPECT_EQ(window->renderer().stats().frames, engine.time().frameCount - 1);
 }
 
 // Resident kB of the executable mappings of the loaded library whose path contains `library`, from the

@@ -1,6 +1,7 @@
 #include "platform/render/GLRenderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <map>
@@ -309,8 +310,10 @@ struct GLRenderer::Impl {
     int fboWidth = 0, fboHeight = 0;
     bool hasFrame = false;
     GLuint whiteTexture = 0;
-    // Looks to build ahead of a scene, one a frame, and what drawing them needs while they last.
+    // Looks to build ahead of a scene, a frame's share of time at a time, and what drawing them needs while
+    // they last.
     std::vector<GLRenderer::WarmUpLook> warmUps;
+    std::chrono::steady_clock::duration warmUpShare{};
     GLuint warmVao = 0, warmVbo = 0, warmCoverage = 0, warmPicture = 0;
     PFNGLRELEASESHADERCOMPILERPROC releaseShaderCompiler = nullptr;  // optional: not every driver has it
     // A look was built this frame (a program linked, or a warm-up draw's state compiled), so the software
@@ -835,7 +838,10 @@ std::unique_ptr<GLRenderer> GLRenderer::Create(ProcLoader loader, bool gles, std
     return r;
 }
 
-void GLRenderer::WarmUp(std::vector<WarmUpLook> looks) { m_impl->warmUps = std::move(looks); }
+void GLRenderer::WarmUp(std::vector<WarmUpLook> looks, std::chrono::steady_clock::duration share) {
+    m_impl->warmUps = std::move(looks);
+    m_impl->warmUpShare = share;
+}
 
 size_t GLRenderer::warmUpsLeft() const { return m_impl->warmUps.size(); }
 
@@ -848,6 +854,7 @@ std::string GLRenderer::DeviceInfo() const {
 }
 
 void GLRenderer::Render(Engine& engine) {
+    if (m_skipReplaced && engine.scenes().ReplacesSceneAtEndOfFrame()) return;
     m_builder.Build(engine, m_drawing, m_frame);
     m_stats = CountFrame(m_frame, m_stats.frames + 1);
     if (!m_drawing) return;
@@ -862,8 +869,12 @@ void GLRenderer::Render(Engine& engine) {
 
     BindFramebuffer(GL_FRAMEBUFFER, d.fbo);
     if (!d.warmUps.empty() && d.hasFrame) {  // the first frame shows as soon as it can
-        d.DrawWarmUp(d.warmUps.front());
-        d.warmUps.erase(d.warmUps.begin());
+        // At least one look a frame, and more while this frame's share of time for them lasts.
+        const auto start = std::chrono::steady_clock::now();
+        do {
+            d.DrawWarmUp(d.warmUps.front());
+            d.warmUps.erase(d.warmUps.begin());
+        } while (!d.warmUps.empty() && std::chrono::steady_clock::now() - start < d.warmUpShare);
         if (d.warmUps.empty()) {
             d.DrawWarmUpSky();
             d.EndWarmUp();

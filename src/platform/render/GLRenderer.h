@@ -7,6 +7,7 @@
 // to near, particles, world labels, then the 2D overlay.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,10 @@ public:
     // Off: frames are gathered and counted but not drawn (a screenshot run skipping to its moment).
     void SetDrawing(bool drawing) { m_drawing = drawing; }
     bool drawing() const { return m_drawing; }
+    // On: a frame whose end replaces the scene is neither gathered nor drawn, and the window goes on showing
+    // the frame before it (a window's loop: the loading bar's last frame before the race scene is built).
+    // Off, every frame is drawn (pictures taken of a chosen frame).
+    void SetSkipReplacedFrames(bool skip) { m_skipReplaced = skip; }
     // Waits until the GPU has finished the frame (benchmarks).
     void Finish();
     // Called in Render once the frame is gathered, just before it is drawn: a window shows the previous
@@ -53,10 +58,11 @@ public:
         int textureChannels = 0;  // 0: none; 1: a coverage picture (letters); 4: a colour picture
         bool overlay = false;     // the 2D overlay's shader with that picture (shader and pass unused)
     };
-    // Builds each look's shader and draws it once into a single pixel that the frame then clears, one look
-    // in each of the frames that follow (a loading screen's), so the coming scene's first frame compiles
-    // nothing. When the last is drawn the driver may free its shader compiler until a new shader is needed.
-    void WarmUp(std::vector<WarmUpLook> looks);
+    // Builds each look's shader and draws it once into a single pixel that the frame then clears, in the
+    // frames that follow (a loading screen's): one look a frame, and more while the frame has spent less
+    // than `share` on them, so the coming scene's first frame compiles nothing. When the last is drawn the
+    // driver may free its shader compiler until a new shader is needed.
+    void WarmUp(std::vector<WarmUpLook> looks, std::chrono::steady_clock::duration share = {});
     // Looks still to draw.
     size_t warmUpsLeft() const;
     // "renderer name / GL version".
@@ -75,6 +81,7 @@ private:
     RenderFrameData m_frame;
     RenderStats m_stats;
     bool m_drawing = true;
+    bool m_skipReplaced = false;
     std::function<void()> m_beforeDraw;
 };
 

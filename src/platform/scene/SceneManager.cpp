@@ -110,6 +110,13 @@ void SceneSystem::Update() {
     }
 }
 
+bool SceneSystem::ReplacesSceneAtEndOfFrame() const {
+    if (m_pendingSync >= 0) return true;
+    for (const auto& op : m_loads)
+        if (op->m_ready && op->allowSceneActivation) return true;
+    return false;
+}
+
 void SceneSystem::EndOfFrame() {
     if (m_pendingSync >= 0) {
         int index = m_pendingSync;

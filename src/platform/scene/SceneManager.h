@@ -63,6 +63,10 @@ public:
     // later scenes is waited for here.
     std::function<void()> beforeActivation;
 
+    // Whether this frame's end replaces the active scene: a load asked for now, or a background load that
+    // is ready and allowed to activate. Nobody sees what such a frame would draw.
+    bool ReplacesSceneAtEndOfFrame() const;
+
     // Frame hooks: background reading before the per-frame calls, activation at the end of the frame.
     void Update();
     void EndOfFrame();

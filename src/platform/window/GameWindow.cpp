@@ -340,6 +340,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gallop_ui_point(const char* path) {
 
 int GameWindow::Run(Engine& engine) {
     Attach(engine);
+    m_renderer->SetSkipReplacedFrames(true);
 #ifdef __EMSCRIPTEN__
     g_browserLoop = {this, &engine, Now()};
     emscripten_set_main_loop_arg(&BrowserFrame, &g_browserLoop, 0, 1);
@@ -376,6 +377,7 @@ int GameWindow::Run(Engine& engine) {
     }
     if (!shown) Show();
     m_renderer->SetBeforeDraw(nullptr);
+    m_renderer->SetSkipReplacedFrames(false);
     return 0;
 }
 
