@@ -121,6 +121,7 @@ void FrameBuilder::Build(Engine& engine, bool withGeometry, RenderFrameData& out
     out.statics = nullptr;
     const bool statics = withGeometry && m_staticEnabled;
     if (statics) BeginStaticFrame();
+    if (statics && m_pieces.empty()) ReserveStatic(RenderWorld::Find());
 
     GlyphAtlas& atlas = GlyphAtlas::Shared();
     atlas.BeginFrame();
@@ -189,7 +190,7 @@ void FrameBuilder::BuildCamera(const Camera& camera, bool first, RenderWorld* wo
         const int slots = r->materialCount();
         // Static pieces are kept whether or not this view sees them, and at both levels of detail, so the
         // scenery is gathered once and a change of level costs no gathering.
-        const bool fromStatic = r->isStatic && m_staticEnabled && !dynamic_cast<const SkinnedMeshRenderer*>(r);
+        const bool fromStatic = InStaticStream(*r);
         m_slotPieces.assign(static_cast<size_t>(2 * slots), nullptr);
         if (fromStatic && m_withGeometry) {
             for (int level = 0; level < (coarse != full ? 2 : 1); ++level) {
@@ -377,6 +378,32 @@ void FrameBuilder::ReleaseStaticWrites() {
     }
     s.vertices.clear();
     s.indices.clear();
+}
+
+bool FrameBuilder::InStaticStream(const Renderer& r) const {
+    return r.isStatic && m_staticEnabled && !dynamic_cast<const SkinnedMeshRenderer*>(&r);
+}
+
+void FrameBuilder::ReserveStatic(const RenderWorld* world) {
+    if (!world) return;
+    // At most a vertex per index of each slot's submesh, and no more than the mesh has, at both levels.
+    size_t vertices = 0, indices = 0;
+    for (const Renderer* r : world->renderers()) {
+        if (!InStaticStream(*r) || !r->isActiveAndEnabled() || r->IsDestroyRequested()) continue;
+        const Mesh* full = r->sourceMesh();
+        if (!full || full->indices.empty()) continue;
+        const Mesh* coarse = m_lodEnabled ? r->MeshAt(std::numeric_limits<float>::infinity()) : full;
+        for (const Mesh* mesh : {full, coarse != full ? coarse : nullptr}) {
+            if (!mesh) continue;
+            for (int slot = 0; slot < r->materialCount(); ++slot) {
+                const size_t count = mesh->GetSubMesh(std::min(slot, mesh->subMeshCount() - 1)).indexCount;
+                indices += count;
+                vertices += std::min(count, mesh->positions.size());
+            }
+        }
+    }
+    m_static.vertices.reserve(vertices);
+    m_static.indices.reserve(indices);
 }
 
 void FrameBuilder::BeginStaticFrame() {

@@ -200,6 +200,11 @@ private:
     // Calls visit(offset, count) for each range of a static item's indices that may show in the view.
     template <class Visit>
     void ForVisibleRuns(const Item& item, const CameraView& view, Visit visit);
+    // Whether a renderer's opaque slots are drawn from the static stream.
+    bool InStaticStream(const Renderer& r) const;
+    // Room in this frame's writes for every static piece of `world`: a stream laid out afresh (a scene's
+    // first frame) gathers them all at once, and would otherwise be copied each time it outgrew itself.
+    void ReserveStatic(const RenderWorld* world);
     void BeginStaticFrame();
     void EndStaticFrame();
     const std::vector<Vector3>* SkinnedPositions(const Renderer& r, const Mesh& mesh, std::vector<Vector3>** normals);
