@@ -105,9 +105,22 @@ TEST_F(WindowLoop, RunsUntilQuitAtTheTargetFrameRate) {
 // A frame whose end replaces the scene is not drawn in the window's loop (nobody would see it); the frames
 // before and after are.
 TEST_F(WindowLoop, AFrameWhoseEndReplacesTheSceneIsNotDrawn) {
+    // The new scene's first update sees that the frame before was left undrawn (and so not waited out).
+    struct SeesSkippedFrame : engine::Component {
+        engine::GLRenderer* renderer = nullptr;
+        std::vector<bool> skipped;
+        void Update() override { skipped.push_back(renderer->skippedLastFrame()); }
+    };
+    SeesSkippedFrame* seer = nullptr;
     engine.scenes().SetBuildList({
         {"first", [] { engine::GameObject::Create("leaver")->AddComponent<QuitAfter>()->limit = 1000; }, {}},
-        {"second", [] { engine::GameObject::Create("quitter")->AddComponent<QuitAfter>()->limit = 4; }, {}},
+        {"second",
+         [&] {
+             engine::GameObject::Create("quitter")->AddComponent<QuitAfter>()->limit = 4;
+             seer = engine::GameObject::Create("seer")->AddComponent<SeesSkippedFrame>();
+             seer->renderer = &window->renderer();
+         },
+         {}},
     });
     engine.scenes().LoadSceneNow(0);
     struct LoadSecondAt : engine::Component {
@@ -121,6 +134,8 @@ TEST_F(WindowLoop, AFrameWhoseEndReplacesTheSceneIsNotDrawn) {
     ASSERT_NE(engine::GameObject::Find("quitter"), nullptr);
     EXPECT_EQ(engine.time().frameCount, 7);
     EXPECT_EQ(window->renderer().stats().frames, engine.time().frameCount - 1);
+    ASSERT_NE(seer, nullptr);
+    EXPECT_EQ(seer->skipped, (std::vector<bool>{true, false, false, false}));
 }
 
 // Resident kB of the executable mappings of the loaded library whose path contains `library`, from the

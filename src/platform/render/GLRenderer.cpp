@@ -854,7 +854,8 @@ std::string GLRenderer::DeviceInfo() const {
 }
 
 void GLRenderer::Render(Engine& engine) {
-    if (m_skipReplaced && engine.scenes().ReplacesSceneAtEndOfFrame()) return;
+    m_skippedLast = m_skipReplaced && engine.scenes().ReplacesSceneAtEndOfFrame();
+    if (m_skippedLast) return;
     m_builder.Build(engine, m_drawing, m_frame);
     m_stats = CountFrame(m_frame, m_stats.frames + 1);
     if (!m_drawing) return;

@@ -43,6 +43,8 @@ public:
     // the frame before it (a window's loop: the loading bar's last frame before the race scene is built).
     // Off, every frame is drawn (pictures taken of a chosen frame).
     void SetSkipReplacedFrames(bool skip) { m_skipReplaced = skip; }
+    // Whether the last frame was one of those.
+    bool skippedLastFrame() const { return m_skippedLast; }
     // Waits until the GPU has finished the frame (benchmarks).
     void Finish();
     // Called in Render once the frame is gathered, just before it is drawn: a window shows the previous
@@ -82,6 +84,7 @@ private:
     RenderStats m_stats;
     bool m_drawing = true;
     bool m_skipReplaced = false;
+    bool m_skippedLast = false;
     std::function<void()> m_beforeDraw;
 };
 

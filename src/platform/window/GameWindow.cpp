@@ -373,7 +373,11 @@ int GameWindow::Run(Engine& engine) {
         }
         engine.Frame(elapsed);
         issued();
-        Pace(engine);
+        // A frame left undrawn is not waited out either: the new scene's first frame comes at once.
+        if (m_renderer->skippedLastFrame())
+            m_nextFrame = Now();
+        else
+            Pace(engine);
     }
     if (!shown) Show();
     m_renderer->SetBeforeDraw(nullptr);
