@@ -95,8 +95,9 @@ TEST_F(WindowLoop, RunsUntilQuitAtTheTargetFrameRate) {
     const Uint64 elapsed = SDL_GetTicks64() - start;
     EXPECT_TRUE(engine.hasQuit());
     EXPECT_EQ(quitter->frames, 12);
-    // Every frame was drawn; twelve frames at 30 per second cannot take less than eleven periods.
+    // Every frame was drawn and shown; twelve frames at 30 per second cannot take less than eleven periods.
     EXPECT_EQ(window->renderer().stats().frames, engine.time().frameCount);
+    EXPECT_EQ(window->framesShown(), window->renderer().stats().frames);
     EXPECT_GE(elapsed, 11u * 1000u / 30u);
     // Game time followed the wall clock, not the headless 1/60 s.
     EXPECT_GT(engine.time().time, 11.0 / 30.0 - 0.02);
@@ -134,6 +135,8 @@ TEST_F(WindowLoop, AFrameWhoseEndReplacesTheSceneIsNotDrawn) {
     ASSERT_NE(engine::GameObject::Find("quitter"), nullptr);
     EXPECT_EQ(engine.time().frameCount, 7);
     EXPECT_EQ(window->renderer().stats().frames, engine.time().frameCount - 1);
+    // Every drawn frame reaches the window but the first scene's last, which the second's first follows.
+    EXPECT_EQ(window->framesShown(), window->renderer().stats().frames - 1);
     ASSERT_NE(seer, nullptr);
     EXPECT_EQ(seer->skipped, (std::vector<bool>{true, false, false, false}));
 }

@@ -274,6 +274,7 @@ void GameWindow::Show() {
     const WindowGeometry& g = m_input->geometry();
     m_renderer->Present(g.drawableWidth, g.drawableHeight, g.viewport);
     SDL_GL_SwapWindow(m_window);
+    ++m_framesShown;
 }
 
 void GameWindow::Pace(Engine& engine) {
@@ -373,11 +374,14 @@ int GameWindow::Run(Engine& engine) {
         }
         engine.Frame(elapsed);
         issued();
-        // A frame left undrawn is not waited out either: the new scene's first frame comes at once.
-        if (m_renderer->skippedLastFrame())
+        if (m_renderer->skippedLastFrame()) {
+            // A frame left undrawn is not waited out, and the old scene's last drawn frame is not shown
+            // either (copying it to the window costs a few ms): the new scene's first frame comes at once.
+            shown = true;
             m_nextFrame = Now();
-        else
+        } else {
             Pace(engine);
+        }
     }
     if (!shown) Show();
     m_renderer->SetBeforeDraw(nullptr);

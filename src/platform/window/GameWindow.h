@@ -67,6 +67,8 @@ public:
     int drawableWidth() const;
     int drawableHeight() const;
     const char* videoDriver() const;
+    // Frames shown on the window so far.
+    long long framesShown() const { return m_framesShown; }
 
 private:
     GameWindow() = default;
@@ -86,6 +88,7 @@ private:
     bool m_vsync = false;
     bool m_gles = false;
     double m_nextFrame = 0.0;  // seconds on the performance counter
+    long long m_framesShown = 0;
 };
 
 // Runs the engine in fixed 1/60 s frames without drawing until `atSeconds` of game time have passed (or, when
