@@ -175,8 +175,8 @@ uint64_t TouchAll(const engine::LibraryCode& code, const std::string& library) {
     return sum;
 }
 
-// The software driver's shader compiler keeps none of its code resident once a frame has built its looks,
-// and the code it lets go of reads back unchanged.
+// The software driver's shader compiler keeps none of its code resident once a frame has built its looks
+// (or once the looks built ahead are done), and the code it lets go of reads back unchanged.
 TEST_F(WindowLoop, TheShaderCompilersCodeIsNotHeldAfterBuildingALook) {
     const std::string library = "libLLVM";
     const engine::LibraryCode code(library);
@@ -192,6 +192,18 @@ TEST_F(WindowLoop, TheShaderCompilersCodeIsNotHeldAfterBuildingALook) {
     MakeCamera({0, 2, -6}, {0, 0, 0});
     Place(engine::CreateBox(), Mat(engine::Color(0.8f, 0.3f, 0.3f), engine::ShaderKind::Additive), {0, 0, 0});
     Step();
+    EXPECT_LT(ResidentCodeKb(library), mappedKb / 10) << "of " << mappedKb << " kB mapped";
+
+    // Looks built ahead, one a frame, keep it until the last is built: between two of them it would only be
+    // paged in again.
+    using Look = engine::GLRenderer::WarmUpLook;
+    window->renderer().WarmUp({Look{engine::ShaderKind::Lit, engine::RenderPass::Opaque, true, true, 0, false},
+                               Look{engine::ShaderKind::TransparentUnlit, engine::RenderPass::Labels, false, true, 1, false}});
+    Step();
+    ASSERT_EQ(window->renderer().warmUpsLeft(), 1u);
+    EXPECT_GT(ResidentCodeKb(library), mappedKb / 10) << "of " << mappedKb << " kB mapped";
+    Step();
+    ASSERT_EQ(window->renderer().warmUpsLeft(), 0u);
     EXPECT_LT(ResidentCodeKb(library), mappedKb / 10) << "of " << mappedKb << " kB mapped";
 }
 

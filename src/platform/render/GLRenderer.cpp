@@ -434,9 +434,10 @@ struct GLRenderer::Impl {
     }
 
     // The software driver's compiler library (libLLVM) pages in 25 to 50 MB of its code to build a look,
-    // counted as the game's, and then idles until the next look: let go of at once (the pages stay in the
-    // system's file cache), a scene loaded while the warm-up builds its looks one a frame does not hold
-    // them too, nor does the race.
+    // counted as the game's, and then idles until the next look: let go of once the looks built ahead are
+    // done (the pages stay in the system's file cache; let go of between two of those frames, they would
+    // be paged in again the next frame, about 7 ms each time), so the scene loaded after them does not hold
+    // them too, nor does the race. A look built later is let go of at the end of its frame.
     void ReleaseCompilerPages() {
         builtLook = false;
         compilerCode.Release();
@@ -1012,7 +1013,7 @@ void GLRenderer::Render(Engine& engine) {
     BindFramebuffer(GL_FRAMEBUFFER, 0);
     d.hasFrame = true;
     gl::Flush();  // the rasteriser starts now, while the main thread goes on to the next frame
-    if (d.builtLook) d.ReleaseCompilerPages();
+    if (d.builtLook && d.warmUps.empty()) d.ReleaseCompilerPages();
 }
 
 bool GLRenderer::ReadPixels(RgbaImage& out) {

@@ -62,8 +62,9 @@ public:
     };
     // Builds each look's shader and draws it once into a single pixel that the frame then clears, in the
     // frames that follow (a loading screen's): one look a frame, and more while the frame has spent less
-    // than `share` on them, so the coming scene's first frame compiles nothing. When the last is drawn the
-    // driver may free its shader compiler until a new shader is needed.
+    // than `share` on them, so the coming scene's first frame compiles nothing. The software driver's
+    // compiler code stays paged in while they last; when the last is drawn it is let go of, and the driver
+    // may free its shader compiler until a new shader is needed.
     void WarmUp(std::vector<WarmUpLook> looks, std::chrono::steady_clock::duration share = {});
     // Looks still to draw.
     size_t warmUpsLeft() const;
