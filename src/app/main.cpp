@@ -111,10 +111,10 @@ constexpr int kMaxStageFlag = 1000000;
 // Game time a screenshot waits for its event before giving up: five minutes, longer than any race.
 constexpr long long kMaxEventWaitFrames = 60LL * 60 * 5;
 
-// Time of each loading frame the race scene's looks may take after the first look of that frame: the seven
-// take 35 to 45 ms on the software rasteriser, so they are built in the loading page's second and third
-// frames, before its 0.2 s wait ends, the driver's compiler is let go of before the race scene loads, and
-// the race's first frame compiles nothing.
+// Time of a loading frame the race scene's looks may take (one look is built in any case): the seven take
+// 35 to 45 ms on the software rasteriser, so they are built in the loading page's second and third frames,
+// before its 0.2 s wait ends, the driver's compiler is let go of before the race scene loads, and the race's
+// first frame compiles nothing.
 constexpr std::chrono::milliseconds kWarmUpShare{40};
 
 // px: the icon goes into the icon theme's 256x256 folder, which menus scale down from.
