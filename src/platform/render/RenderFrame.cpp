@@ -186,23 +186,18 @@ void FrameBuilder::BuildCamera(const Camera& camera, bool first, RenderWorld* wo
         if (!r->isActiveAndEnabled() || r->IsDestroyRequested()) continue;
         const Mesh* full = r->sourceMesh();
         if (!full || full->indices.empty() || r->materialCount() == 0) continue;
-        const Mesh* coarse = m_lodEnabled ? r->MeshAt(std::numeric_limits<float>::infinity()) : full;
         const int slots = r->materialCount();
         // Static pieces are kept whether or not this view sees them, and at both levels of detail, so the
         // scenery is gathered once and a change of level costs no gathering.
         const bool fromStatic = InStaticStream(*r);
         m_slotPieces.assign(static_cast<size_t>(2 * slots), nullptr);
         if (fromStatic && m_withGeometry) {
-            for (int level = 0; level < (coarse != full ? 2 : 1); ++level) {
-                const Mesh& mesh = level == 0 ? *full : *coarse;
-                for (int slot = 0; slot < slots; ++slot) {
-                    MaterialPtr m = r->GetSharedMaterial(slot);
-                    const int sub = std::min(slot, mesh.subMeshCount() - 1);
-                    if (m && !IsTransparent(m->shader) && mesh.GetSubMesh(sub).indexCount > 0)
-                        m_slotPieces[static_cast<size_t>(level * slots + slot)] =
-                            EnsureStatic(*r, mesh, level == 0 ? slot : -1 - slot, *m, sub);
-                }
-            }
+            ForStaticSlots(*r, [&](const Mesh& mesh, int level, int slot, int sub) {
+                MaterialPtr m = r->GetSharedMaterial(slot);
+                if (m && !IsTransparent(m->shader) && mesh.GetSubMesh(sub).indexCount > 0)
+                    m_slotPieces[static_cast<size_t>(level * slots + slot)] =
+                        EnsureStatic(*r, mesh, level == 0 ? slot : -1 - slot, *m, sub);
+            });
         }
         Bounds b = r->bounds();
         if (!BoxInFrustum(view.viewProjection, b.center, b.extents())) {
@@ -384,23 +379,28 @@ bool FrameBuilder::InStaticStream(const Renderer& r) const {
     return r.isStatic && m_staticEnabled && !dynamic_cast<const SkinnedMeshRenderer*>(&r);
 }
 
+template <class Visit>
+void FrameBuilder::ForStaticSlots(const Renderer& r, Visit visit) const {
+    const Mesh* full = r.sourceMesh();
+    const Mesh* coarse = m_lodEnabled ? r.MeshAt(std::numeric_limits<float>::infinity()) : full;
+    for (int level = 0; level < (coarse != full ? 2 : 1); ++level) {
+        const Mesh& mesh = level == 0 ? *full : *coarse;
+        for (int slot = 0; slot < r.materialCount(); ++slot) visit(mesh, level, slot, std::min(slot, mesh.subMeshCount() - 1));
+    }
+}
+
 void FrameBuilder::ReserveStatic(const RenderWorld* world) {
     if (!world) return;
     // At most a vertex per index of each slot's submesh, and no more than the mesh has, at both levels.
     size_t vertices = 0, indices = 0;
     for (const Renderer* r : world->renderers()) {
         if (!InStaticStream(*r) || !r->isActiveAndEnabled() || r->IsDestroyRequested()) continue;
-        const Mesh* full = r->sourceMesh();
-        if (!full || full->indices.empty()) continue;
-        const Mesh* coarse = m_lodEnabled ? r->MeshAt(std::numeric_limits<float>::infinity()) : full;
-        for (const Mesh* mesh : {full, coarse != full ? coarse : nullptr}) {
-            if (!mesh) continue;
-            for (int slot = 0; slot < r->materialCount(); ++slot) {
-                const size_t count = mesh->GetSubMesh(std::min(slot, mesh->subMeshCount() - 1)).indexCount;
-                indices += count;
-                vertices += std::min(count, mesh->positions.size());
-            }
-        }
+        if (!r->sourceMesh() || r->sourceMesh()->indices.empty()) continue;
+        ForStaticSlots(*r, [&](const Mesh& mesh, int, int, int sub) {
+            const size_t count = mesh.GetSubMesh(sub).indexCount;
+            indices += count;
+            vertices += std::min(count, mesh.positions.size());
+        });
     }
     m_static.vertices.reserve(vertices);
     m_static.indices.reserve(indices);

@@ -202,6 +202,10 @@ private:
     void ForVisibleRuns(const Item& item, const CameraView& view, Visit visit);
     // Whether a renderer's opaque slots are drawn from the static stream.
     bool InStaticStream(const Renderer& r) const;
+    // Calls visit(mesh, level, slot, submesh) for each material slot of a renderer with a mesh, at each of
+    // its levels of detail (0: its own mesh, 1: its lodMesh), as the static stream keeps them.
+    template <class Visit>
+    void ForStaticSlots(const Renderer& r, Visit visit) const;
     // Room in this frame's writes for every static piece of `world`: a stream laid out afresh (a scene's
     // first frame) gathers them all at once, and would otherwise be copied each time it outgrew itself.
     void ReserveStatic(const RenderWorld* world);

@@ -373,15 +373,15 @@ int GameWindow::Run(Engine& engine) {
             continue;
         }
         engine.Frame(elapsed);
-        issued();
         if (m_renderer->skippedLastFrame()) {
             // A frame left undrawn is not waited out, and the old scene's last drawn frame is not shown
             // either (copying it to the window costs a few ms): the new scene's first frame comes at once.
             shown = true;
             m_nextFrame = Now();
-        } else {
-            Pace(engine);
+            continue;
         }
+        issued();
+        Pace(engine);
     }
     if (!shown) Show();
     m_renderer->SetBeforeDraw(nullptr);
